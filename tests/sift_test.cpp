@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include <cstdint>
 #include <string>
 
