@@ -17,8 +17,9 @@
 //   one_lane_on(a, b) the lanes of a and b, taken from a's second lane on:
 //                    what a load one byte further than a's would give;
 //   lookup16(t, v)   where HAS_LOOKUP: each lane's entry in a table of
-//                    sixteen, by the lane's low four bits; a lane of 128
-//                    or more may get 0 instead;
+//                    sixteen, by the lane's low four bits, where t holds
+//                    the table in every sixteen lanes; a lane of 128 or
+//                    more may get 0 instead;
 //   lowest(a, b)     where HAS_LOOKUP: the lesser of a and b in each lane;
 //   CHECK_IN_SEARCH  whether the check of a candidate pair is compiled into
 //                    the search, or called;
@@ -60,6 +61,21 @@ static_assert(WIDTH >= 8 && WIDTH <= SET_LINE_WIDTH && 2 * WIDTH <= READ_SLACK);
 
 // All ones in the lanes that hold byte.
 [[gnu::always_inline]] inline bytes holding(bytes run, std::uint8_t byte) { return equal(run, splat(byte)); }
+
+// A table of sixteen entries as lookup16 takes it: in every sixteen lanes.
+// It is built when the engine is compiled, so that a look-up loads it in
+// one piece.
+struct lane_table {
+    alignas(WIDTH) std::uint8_t of[WIDTH];
+};
+
+constexpr lane_table in_every_sixteen(const layout::half_table& table) {
+    lane_table lanes{};
+    for (int lane = 0; lane < WIDTH; ++lane) lanes.of[lane] = table.of[lane % 16];
+    return lanes;
+}
+
+[[gnu::always_inline]] inline bytes lanes_of(const lane_table& table) { return load(table.of); }
 
 // A line of 69 columns is taken in STEPS vectors: whole vectors from column
 // 1, and a last one that ends at column 69 and overlaps the one before.
@@ -118,6 +134,9 @@ constexpr line_form make_form(const layout::compiled_template& compiled) {
 constexpr line_form LINE_ONE_FORM = make_form(layout::LINE_ONE_COLUMNS);
 constexpr line_form LINE_TWO_FORM = make_form(layout::LINE_TWO_COLUMNS);
 
+constexpr lane_table HIGH_HALVES = in_every_sixteen(layout::HIGH_HALF_TABLE);
+constexpr lane_table LOW_HALVES = in_every_sixteen(layout::LOW_HALF_TABLE);
+
 // No byte from 128 up has a half class, so a look-up that gives such a
 // lane 0 by either half still gives its classes.
 static_assert([] {
@@ -133,7 +152,7 @@ template <typename Run>
 [[gnu::always_inline]] inline bytes accepted(Run run, const line_form& form, int step) {
     if constexpr (HAS_LOOKUP) {
         const bytes classes =
-            lookup16(layout::HIGH_HALF_TABLE.of, run >> 4) & lookup16(layout::LOW_HALF_TABLE.of, run);
+            lookup16(lanes_of(HIGH_HALVES), run >> 4) & lookup16(lanes_of(LOW_HALVES), run);
         return classes & load(form.accepted.of[step]);
     } else {
         // All ones or all zeros in each lane.
@@ -185,10 +204,13 @@ constexpr layout::half_table make_plain_parts(bool high) {
 }
 constexpr layout::half_table PLAIN_PART_BY_LOW = make_plain_parts(false);
 constexpr layout::half_table PLAIN_PART_BY_HIGH = make_plain_parts(true);
+constexpr lane_table PLAIN_PART_LANES_BY_LOW = in_every_sixteen(PLAIN_PART_BY_LOW);
+constexpr lane_table PLAIN_PART_LANES_BY_HIGH = in_every_sixteen(PLAIN_PART_BY_HIGH);
 
 template <typename Run> [[gnu::always_inline]] inline Run adds_to_plain_sum_if_accepted(Run run) {
     if constexpr (HAS_LOOKUP)
-        return lookup16(PLAIN_PART_BY_LOW.of, run) & lookup16(PLAIN_PART_BY_HIGH.of, run >> 4);
+        return lookup16(lanes_of(PLAIN_PART_LANES_BY_LOW), run) &
+               lookup16(lanes_of(PLAIN_PART_LANES_BY_HIGH), run >> 4);
     else
         return adds_to_plain_sum(run);
 }
@@ -529,13 +551,13 @@ constexpr layout::half_table make_line_end_table() {
         table.of[half] = static_cast<std::uint8_t>(half == '\n' || half == '\r' ? half : half ^ 1);
     return table;
 }
-constexpr layout::half_table LINE_END_BY_LOW = make_line_end_table();
+constexpr lane_table LINE_END_BY_LOW = in_every_sixteen(make_line_end_table());
 
 // The lanes of run that hold a line end, right up to the first of them:
 // the reader needs no more.  Run is always bytes, as for accepted.
 template <typename Run> [[gnu::always_inline]] inline lane_bits line_ends_in(Run run) {
     if constexpr (HAS_LOOKUP)
-        return lanes_set(equal(run, lookup16(LINE_END_BY_LOW.of, run)));
+        return lanes_set(equal(run, lookup16(lanes_of(LINE_END_BY_LOW), run)));
     else
         return lanes_from_first_holding(run, '\n', '\r');
 }

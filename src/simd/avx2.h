@@ -47,13 +47,12 @@ inline bytes one_lane_on(bytes a, bytes b) {
 }
 
 // Each lane's entry in a table of sixteen, by the lane's low four bits; a
-// lane of 128 or more gets 0.  pshufb looks up within each 128-bit half, so
-// the table is in both.
+// lane of 128 or more gets 0.  pshufb looks up within each 128-bit half,
+// each of which holds the table.
 inline constexpr bool HAS_LOOKUP = true;
-inline bytes lookup16(const std::uint8_t (&table)[16], bytes index) {
-    const __m256i entries =
-        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table)));
-    return reinterpret_cast<bytes>(_mm256_shuffle_epi8(entries, reinterpret_cast<__m256i>(index)));
+inline bytes lookup16(bytes table, bytes index) {
+    return reinterpret_cast<bytes>(
+        _mm256_shuffle_epi8(reinterpret_cast<__m256i>(table), reinterpret_cast<__m256i>(index)));
 }
 
 // The lesser of a and b in each lane.

@@ -55,13 +55,10 @@ inline bytes one_lane_on(bytes a, bytes b) {
 
 // Each lane's entry in a table of sixteen, by the lane's low four bits; a
 // lane of 128 or more gets 0.  pshufb looks up within each 128-bit quarter,
-// so the table is in all four.
+// each of which holds the table.
 inline constexpr bool HAS_LOOKUP = true;
-inline bytes lookup16(const std::uint8_t (&table)[16], bytes index) {
-    std::uint64_t halves __attribute__((vector_size(16)));
-    __builtin_memcpy(&halves, table, sizeof halves);
-    const quads entries = __builtin_shufflevector(halves, halves, 0, 1, 0, 1, 0, 1, 0, 1);
-    return reinterpret_cast<bytes>(_mm512_shuffle_epi8(reinterpret_cast<__m512i>(entries), native(index)));
+inline bytes lookup16(bytes table, bytes index) {
+    return reinterpret_cast<bytes>(_mm512_shuffle_epi8(native(table), native(index)));
 }
 
 // The lesser of a and b in each lane.

@@ -41,8 +41,8 @@ inline bytes one_lane_on(bytes a, bytes b) {
 // Each lane's entry in a table of sixteen, by the lane's low four bits.
 // tbl gives 0 for an index past the table, so the high bits are cleared.
 inline constexpr bool HAS_LOOKUP = true;
-inline bytes lookup16(const std::uint8_t (&table)[16], bytes index) {
-    return reinterpret_cast<bytes>(vqtbl1q_u8(vld1q_u8(table), native(index & 15)));
+inline bytes lookup16(bytes table, bytes index) {
+    return reinterpret_cast<bytes>(vqtbl1q_u8(native(table), native(index & 15)));
 }
 
 // The lesser of a and b in each lane.
