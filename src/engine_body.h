@@ -23,6 +23,10 @@
 //   lowest(a, b)     where HAS_LOOKUP: the lesser of a and b in each lane;
 //   CHECK_IN_SEARCH  whether the check of a candidate pair is compiled into
 //                    the search, or called;
+//   TABLES_BY_ONE_POINTER
+//                    whether the check reaches its tables through one
+//                    pointer the compiler cannot see into, rather than by
+//                    their names;
 //   lanes_from_first_holding(v, a, b)
 //                    where not HAS_LOOKUP: the lanes that hold a or b, of
 //                    which only the first need be right.
@@ -148,11 +152,11 @@ static_assert([] {
 // A step of a line, with a zero lane in each column whose byte the line's
 // template does not accept.  Run is always bytes: a template, so that the
 // look-up form is compiled only with a layer that has lookup16.
-template <typename Run>
-[[gnu::always_inline]] inline bytes accepted(Run run, const line_form& form, int step) {
+template <typename Run, typename Tables>
+[[gnu::always_inline]] inline bytes accepted(Run run, const line_form& form, int step, const Tables& tables) {
     if constexpr (HAS_LOOKUP) {
         const bytes classes =
-            lookup16(lanes_of(HIGH_HALVES), run >> 4) & lookup16(lanes_of(LOW_HALVES), run);
+            lookup16(lanes_of(tables.high_halves), run >> 4) & lookup16(lanes_of(tables.low_halves), run);
         return classes & load(form.accepted.of[step]);
     } else {
         // All ones or all zeros in each lane.
@@ -207,10 +211,11 @@ constexpr layout::half_table PLAIN_PART_BY_HIGH = make_plain_parts(true);
 constexpr lane_table PLAIN_PART_LANES_BY_LOW = in_every_sixteen(PLAIN_PART_BY_LOW);
 constexpr lane_table PLAIN_PART_LANES_BY_HIGH = in_every_sixteen(PLAIN_PART_BY_HIGH);
 
-template <typename Run> [[gnu::always_inline]] inline Run adds_to_plain_sum_if_accepted(Run run) {
+template <typename Run, typename Tables>
+[[gnu::always_inline]] inline Run adds_to_plain_sum_if_accepted(Run run, const Tables& tables) {
     if constexpr (HAS_LOOKUP)
-        return lookup16(lanes_of(PLAIN_PART_LANES_BY_LOW), run) &
-               lookup16(lanes_of(PLAIN_PART_LANES_BY_HIGH), run >> 4);
+        return lookup16(lanes_of(tables.plain_part_by_low), run) &
+               lookup16(lanes_of(tables.plain_part_by_high), run >> 4);
     else
         return adds_to_plain_sum(run);
 }
@@ -242,8 +247,8 @@ struct line_runs {
 
 // Only the last step overlaps the one before and holds the check digit, so
 // only its columns are masked for the sums.
-[[gnu::always_inline]] inline bytes summed(bytes adds, int step) {
-    return step + 1 < STEPS ? adds : adds & load(SUMMED.of[step]);
+[[gnu::always_inline]] inline bytes summed(bytes adds, int step, const step_table& columns = SUMMED) {
+    return step + 1 < STEPS ? adds : adds & load(columns.of[step]);
 }
 
 // The plain sum of columns 1 to 68.  A lane of the sum is at most 9 for
@@ -255,16 +260,43 @@ struct line_runs {
     return byte_sum(sum);
 }
 
+// The tables the check reads, in one record.
+struct check_tables {
+    line_form line_one;
+    line_form line_two;
+    lane_table high_halves;
+    lane_table low_halves;
+    lane_table plain_part_by_low;
+    lane_table plain_part_by_high;
+    step_table summed;
+};
+
+constexpr check_tables CHECK_TABLES{
+    LINE_ONE_FORM,          LINE_TWO_FORM,
+    HIGH_HALVES,            LOW_HALVES,
+    PLAIN_PART_LANES_BY_LOW, PLAIN_PART_LANES_BY_HIGH,
+    SUMMED,
+};
+
+// The check's tables, through one pointer that the compiler cannot see
+// into where the layer asks for it (TABLES_BY_ONE_POINTER).
+[[gnu::always_inline]] inline const check_tables& reached_check_tables() {
+    const check_tables* tables = &CHECK_TABLES;
+    if constexpr (TABLES_BY_ONE_POINTER) asm("" : "+r"(tables));
+    return *tables;
+}
+
 // The plain sum of columns 1 to 68 if every column holds a byte its
 // template accepts, the check digit's as a digit; -1 otherwise.  Every step
 // is tested, with no branch between them.
-[[gnu::always_inline]] inline int plain_sum_if_accepted(const line_runs& runs, const line_form& form) {
-    bytes passed = accepted(runs.step[0], form, 0);
-    bytes sum = summed(adds_to_plain_sum_if_accepted(runs.step[0]), 0);
+[[gnu::always_inline]] inline int plain_sum_if_accepted(const line_runs& runs, const line_form& form,
+                                                        const check_tables& tables) {
+    bytes passed = accepted(runs.step[0], form, 0, tables);
+    bytes sum = summed(adds_to_plain_sum_if_accepted(runs.step[0], tables), 0, tables.summed);
 #pragma GCC unroll 16
     for (int step = 1; step < STEPS; ++step) {
-        passed = also_accepted(passed, accepted(runs.step[step], form, step));
-        sum += summed(adds_to_plain_sum_if_accepted(runs.step[step]), step);
+        passed = also_accepted(passed, accepted(runs.step[step], form, step, tables));
+        sum += summed(adds_to_plain_sum_if_accepted(runs.step[step], tables), step, tables.summed);
     }
     return all_accepted(passed) ? byte_sum(sum) : -1;
 }
@@ -311,14 +343,16 @@ constexpr digit_table CHECK_DIGIT = make_check_digits();
 // True if the 69 columns at columns, loaded as runs, are a valid line of
 // the form's template.
 [[gnu::always_inline]] inline bool line_passes(const line_runs& runs, const char* columns,
-                                               const line_form& form) {
-    const int plain = plain_sum_if_accepted(runs, form);
+                                               const line_form& form, const check_tables& tables) {
+    const int plain = plain_sum_if_accepted(runs, form, tables);
     return plain >= 0 && check_digit_fits(columns, plain);
 }
 
 // True if the 69 columns at one and at two are a valid line 1 and line 2.
 [[gnu::always_inline]] inline bool pair_check(const char* one, const char* two) {
-    return line_passes(load_runs(one), one, LINE_ONE_FORM) && line_passes(load_runs(two), two, LINE_TWO_FORM);
+    const check_tables& tables = reached_check_tables();
+    return line_passes(load_runs(one), one, tables.line_one, tables) &&
+           line_passes(load_runs(two), two, tables.line_two, tables);
 }
 
 // The check as a function of its own: the engine's entry, and what the

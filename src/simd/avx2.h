@@ -65,6 +65,10 @@ inline bytes lowest(bytes a, bytes b) {
 // pair_passes in the engine).
 inline constexpr bool CHECK_IN_SEARCH = true;
 
+// The check's tables are reached by their names: x86-64 addresses each
+// from the instruction that loads it, at no cost.
+inline constexpr bool TABLES_BY_ONE_POINTER = false;
+
 } // namespace avx2
 
 #endif

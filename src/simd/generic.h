@@ -112,6 +112,10 @@ inline constexpr bool HAS_LOOKUP = false;
 // pair_passes in the engine).
 inline constexpr bool CHECK_IN_SEARCH = false;
 
+// The check's tables are constants the compiler folds into the
+// instructions, and must see.
+inline constexpr bool TABLES_BY_ONE_POINTER = false;
+
 } // namespace generic
 
 #endif

@@ -52,6 +52,11 @@ inline bytes lowest(bytes a, bytes b) { return reinterpret_cast<bytes>(vminq_u8(
 // pair_passes in the engine).
 inline constexpr bool CHECK_IN_SEARCH = false;
 
+// The check's tables are reached through one pointer: given each by its
+// name, GCC works out each one's address anew (adrp) at each load, two
+// instructions where one does.
+inline constexpr bool TABLES_BY_ONE_POINTER = true;
+
 } // namespace neon
 
 #endif

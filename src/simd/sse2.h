@@ -49,6 +49,10 @@ inline constexpr bool HAS_LOOKUP = false;
 // pair_passes in the engine).
 inline constexpr bool CHECK_IN_SEARCH = false;
 
+// The check's tables are reached by their names: x86-64 addresses each
+// from the instruction that loads it, at no cost.
+inline constexpr bool TABLES_BY_ONE_POINTER = false;
+
 } // namespace sse2
 
 #endif
