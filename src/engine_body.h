@@ -20,6 +20,8 @@
 //                    sixteen, by the lane's low four bits, where t holds
 //                    the table in every sixteen lanes; a lane of 128 or
 //                    more may get 0 instead;
+//   lookup16_by_high(t, v)
+//                    the same by the lane's high four bits;
 //   lowest(a, b)     where HAS_LOOKUP: the lesser of a and b in each lane;
 //   CHECK_IN_SEARCH  whether the check of a candidate pair is compiled into
 //                    the search, or called;
@@ -156,7 +158,7 @@ template <typename Run, typename Tables>
 [[gnu::always_inline]] inline bytes accepted(Run run, const line_form& form, int step, const Tables& tables) {
     if constexpr (HAS_LOOKUP) {
         const bytes classes =
-            lookup16(lanes_of(tables.high_halves), run >> 4) & lookup16(lanes_of(tables.low_halves), run);
+            lookup16_by_high(lanes_of(tables.high_halves), run) & lookup16(lanes_of(tables.low_halves), run);
         return classes & load(form.accepted.of[step]);
     } else {
         // All ones or all zeros in each lane.
@@ -215,7 +217,7 @@ template <typename Run, typename Tables>
 [[gnu::always_inline]] inline Run adds_to_plain_sum_if_accepted(Run run, const Tables& tables) {
     if constexpr (HAS_LOOKUP)
         return lookup16(lanes_of(tables.plain_part_by_low), run) &
-               lookup16(lanes_of(tables.plain_part_by_high), run >> 4);
+               lookup16_by_high(lanes_of(tables.plain_part_by_high), run);
     else
         return adds_to_plain_sum(run);
 }

@@ -55,6 +55,9 @@ inline bytes lookup16(bytes table, bytes index) {
         _mm256_shuffle_epi8(reinterpret_cast<__m256i>(table), reinterpret_cast<__m256i>(index)));
 }
 
+// The same by the lane's high four bits.
+inline bytes lookup16_by_high(bytes table, bytes index) { return lookup16(table, index >> 4); }
+
 // The lesser of a and b in each lane.
 inline bytes lowest(bytes a, bytes b) {
     return reinterpret_cast<bytes>(

@@ -61,6 +61,9 @@ inline bytes lookup16(bytes table, bytes index) {
     return reinterpret_cast<bytes>(_mm512_shuffle_epi8(native(table), native(index)));
 }
 
+// The same by the lane's high four bits.
+inline bytes lookup16_by_high(bytes table, bytes index) { return lookup16(table, index >> 4); }
+
 // The lesser of a and b in each lane.
 inline bytes lowest(bytes a, bytes b) {
     return reinterpret_cast<bytes>(_mm512_min_epu8(native(a), native(b)));

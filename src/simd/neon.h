@@ -45,6 +45,11 @@ inline bytes lookup16(bytes table, bytes index) {
     return reinterpret_cast<bytes>(vqtbl1q_u8(native(table), native(index & 15)));
 }
 
+// The same by the lane's high four bits, which need no mask.
+inline bytes lookup16_by_high(bytes table, bytes index) {
+    return reinterpret_cast<bytes>(vqtbl1q_u8(native(table), vshrq_n_u8(native(index), 4)));
+}
+
 // The lesser of a and b in each lane.
 inline bytes lowest(bytes a, bytes b) { return reinterpret_cast<bytes>(vminq_u8(native(a), native(b))); }
 
