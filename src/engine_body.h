@@ -9,7 +9,8 @@
 //   equal(a, b)      all ones in the lanes where a and b are equal, zeros
 //                    elsewhere; at_most(a, b) the same where a <= b;
 //   lane_bits        an unsigned integer with BITS_PER_LANE bits a lane,
-//                    of which only the top one is ever set;
+//                    of which only the top one is set, but where
+//                    lanes_set_from_first made them;
 //   lanes_set(v)     the lanes of a vector of all-ones or all-zeros lanes
 //                    that are all ones;
 //   any(v)           whether any lane is not zero;
@@ -22,6 +23,14 @@
 //                    more may get 0 instead;
 //   lookup16_by_high(t, v)
 //                    the same by the lane's high four bits;
+//   lookup16_below16(t, v)
+//                    where HAS_LOOKUP: each lane below 16 its entry in t,
+//                    any other lane an entry of t or 0;
+//   lanes_set_from_first(v)
+//                    where HAS_LOOKUP: lanes_set(v), of which only the
+//                    first lane need be right, and which may have any of
+//                    a lane's bits set: good for first_lane and for a test
+//                    of none, not for without_first;
 //   lowest(a, b)     where HAS_LOOKUP: the lesser of a and b in each lane;
 //   CHECK_IN_SEARCH  whether the check of a candidate pair is compiled into
 //                    the search, or called;
@@ -579,8 +588,9 @@ template <typename Check>
 
 [[gnu::always_inline]] inline bool is_line_end(char byte) { return byte == '\n' || byte == '\r'; }
 
-// A look-up by the low four bits gives LF and CR where they stand, and
-// elsewhere a byte with other low bits, which no lane can equal.
+// A look-up gives LF and CR where they stand, and elsewhere a byte with
+// other low bits, or a byte below sixteen where the lane is not, which no
+// lane can equal.
 constexpr layout::half_table make_line_end_table() {
     layout::half_table table{};
     for (int half = 0; half < 16; ++half)
@@ -593,7 +603,7 @@ constexpr lane_table LINE_END_BY_LOW = in_every_sixteen(make_line_end_table());
 // the reader needs no more.  Run is always bytes, as for accepted.
 template <typename Run> [[gnu::always_inline]] inline lane_bits line_ends_in(Run run) {
     if constexpr (HAS_LOOKUP)
-        return lanes_set(equal(run, lookup16(lanes_of(LINE_END_BY_LOW), run)));
+        return lanes_set_from_first(equal(run, lookup16_below16(lanes_of(LINE_END_BY_LOW), run)));
     else
         return lanes_from_first_holding(run, '\n', '\r');
 }

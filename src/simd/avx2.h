@@ -25,6 +25,9 @@ inline lane_bits lanes_set(bytes lanes) {
     return static_cast<lane_bits>(_mm256_movemask_epi8(reinterpret_cast<__m256i>(lanes)));
 }
 
+// One bit a lane already: every lane is right.
+inline lane_bits lanes_set_from_first(bytes lanes) { return lanes_set(lanes); }
+
 inline bool any(bytes lanes) {
     const auto vector = reinterpret_cast<__m256i>(lanes);
     return _mm256_testz_si256(vector, vector) == 0;
@@ -57,6 +60,9 @@ inline bytes lookup16(bytes table, bytes index) {
 
 // The same by the lane's high four bits.
 inline bytes lookup16_by_high(bytes table, bytes index) { return lookup16(table, index >> 4); }
+
+// Each lane below sixteen its entry, any other its entry or 0.
+inline bytes lookup16_below16(bytes table, bytes index) { return lookup16(table, index); }
 
 // The lesser of a and b in each lane.
 inline bytes lowest(bytes a, bytes b) {

@@ -32,6 +32,9 @@ inline quads quads_of(bytes lanes) { return reinterpret_cast<quads>(lanes); }
 // The lanes of a vector of all-ones or all-zeros lanes that are all ones.
 inline lane_bits lanes_set(bytes lanes) { return _mm512_movepi8_mask(native(lanes)); }
 
+// One bit a lane already: every lane is right.
+inline lane_bits lanes_set_from_first(bytes lanes) { return lanes_set(lanes); }
+
 inline bool any(bytes lanes) { return _mm512_test_epi64_mask(native(lanes), native(lanes)) != 0; }
 
 // The sum of all lanes: psadbw adds each eighth's eight bytes, and the
@@ -63,6 +66,9 @@ inline bytes lookup16(bytes table, bytes index) {
 
 // The same by the lane's high four bits.
 inline bytes lookup16_by_high(bytes table, bytes index) { return lookup16(table, index >> 4); }
+
+// Each lane below sixteen its entry, any other its entry or 0.
+inline bytes lookup16_below16(bytes table, bytes index) { return lookup16(table, index); }
 
 // The lesser of a and b in each lane.
 inline bytes lowest(bytes a, bytes b) {

@@ -17,17 +17,20 @@ inline constexpr const char* NAME = "neon";
 inline constexpr int WIDTH = 16;
 #include "simd/vector_unit.h"
 
-// Four bits for each lane, lane 0 the lowest; only the top one is set.
+// Four bits for each lane, lane 0 the lowest; only the top one is set, but
+// where lanes_set_from_first leaves all four.
 using lane_bits = std::uint64_t;
 inline constexpr int BITS_PER_LANE = 4;
 
 inline uint8x16_t native(bytes lanes) { return reinterpret_cast<uint8x16_t>(lanes); }
 
 // The lanes of a vector of all-ones or all-zeros lanes that are all ones.
-inline lane_bits lanes_set(bytes lanes) {
+// Where only the first need be right, all four bits of a lane are left.
+inline lane_bits lanes_set_from_first(bytes lanes) {
     const uint8x8_t narrowed = vshrn_n_u16(vreinterpretq_u16_u8(native(lanes)), 4);
-    return vget_lane_u64(vreinterpret_u64_u8(narrowed), 0) & 0x8888888888888888U;
+    return vget_lane_u64(vreinterpret_u64_u8(narrowed), 0);
 }
+inline lane_bits lanes_set(bytes lanes) { return lanes_set_from_first(lanes) & 0x8888888888888888U; }
 
 inline bool any(bytes lanes) { return vmaxvq_u32(vreinterpretq_u32_u8(native(lanes))) != 0; }
 
@@ -48,6 +51,11 @@ inline bytes lookup16(bytes table, bytes index) {
 // The same by the lane's high four bits, which need no mask.
 inline bytes lookup16_by_high(bytes table, bytes index) {
     return reinterpret_cast<bytes>(vqtbl1q_u8(native(table), vshrq_n_u8(native(index), 4)));
+}
+
+// Each lane below sixteen its entry, and any other 0: no mask is needed.
+inline bytes lookup16_below16(bytes table, bytes index) {
+    return reinterpret_cast<bytes>(vqtbl1q_u8(native(table), native(index)));
 }
 
 // The lesser of a and b in each lane.
