@@ -368,12 +368,11 @@ constexpr digit_table CHECK_DIGIT = make_check_digits();
 
 // The check as a function of its own: the engine's entry, and what the
 // search calls on the layers that do not compile the check into it
-// (CHECK_IN_SEARCH false).  Compiled into the search, it made the loop
-// over candidate columns that crowd a long line cost an eighth more on
-// aarch64, more than the call costs a set that is found.  With AVX2 the
-// call costs more than that, since the search loads its constants again
-// after it: compiled in, the check saves 3% of the instructions on a
-// catalog and 7% on adversarial lines.
+// (CHECK_IN_SEARCH false).  With AVX2 the call costs more than the check
+// adds to the search, since the search loads its constants again after
+// it: compiled in, the check saves 3% of the instructions on a catalog and
+// 7% on adversarial lines.  The generic layer keeps the call: compiled in,
+// it cost s390x 6% on bare pairs.
 [[gnu::noinline]] bool pair_passes(const char* one, const char* two) { return pair_check(one, two); }
 
 // Where line 1 at one and line 2 at two pass, yields what found(one's

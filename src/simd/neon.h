@@ -61,9 +61,10 @@ inline bytes lookup16_below16(bytes table, bytes index) {
 // The lesser of a and b in each lane.
 inline bytes lowest(bytes a, bytes b) { return reinterpret_cast<bytes>(vminq_u8(native(a), native(b))); }
 
-// The check of a candidate pair is called from the search (see
-// pair_passes in the engine).
-inline constexpr bool CHECK_IN_SEARCH = false;
+// The check of a candidate pair is compiled into the search (see
+// pair_passes in the engine): 4% fewer instructions on adversarial lines
+// and 1% on a catalog, once the check's tables came through one pointer.
+inline constexpr bool CHECK_IN_SEARCH = true;
 
 // The check's tables are reached through one pointer: given each by its
 // name, GCC works out each one's address anew (adrp) at each load, two
