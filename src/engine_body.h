@@ -23,6 +23,9 @@
 //                    more may get 0 instead;
 //   lookup16_by_high(t, v)
 //                    the same by the lane's high four bits;
+//   lookup16_or_zero(t, v)
+//                    where HAS_LOOKUP: each lane below 16 its entry in t,
+//                    and every other lane 0;
 //   lookup16_below16(t, v)
 //                    where HAS_LOOKUP: each lane below 16 its entry in t,
 //                    any other lane an entry of t or 0;
@@ -203,30 +206,26 @@ template <typename Run> [[gnu::always_inline]] inline Run also_accepted(Run so_f
     return (digit & at_most(digit, splat(9))) - holding(run, '-');
 }
 
-// The same for a byte that its column accepts, where the layer has a
-// look-up: of those, only bytes 0x20 to 0x3F can add to the sum, each by
-// its low four bits, so one look-up by each half gives its part.  Run is
-// always bytes, as for accepted.
-constexpr layout::half_table make_plain_parts(bool high) {
+// The same where the layer has a look-up: every byte that adds to the sum
+// lies in the sixteen from '-' on, so one look-up by the byte's distance
+// from '-' gives its part.  Run is always bytes, as for accepted.
+constexpr layout::half_table make_plain_parts() {
     layout::half_table parts{};
-    for (int half = 0; half < 16; ++half) {
-        if (high)
-            parts.of[half] = half == 2 || half == 3 ? 0xFF : 0;
-        else
-            parts.of[half] = static_cast<std::uint8_t>(half <= 9 ? half : half == ('-' & 15) ? 1 : 0);
+    for (int distance = 0; distance < 16; ++distance) {
+        const int byte = '-' + distance;
+        parts.of[distance] = static_cast<std::uint8_t>(byte >= '0' && byte <= '9' ? byte - '0'
+                                                       : byte == '-'              ? 1
+                                                                                  : 0);
     }
     return parts;
 }
-constexpr layout::half_table PLAIN_PART_BY_LOW = make_plain_parts(false);
-constexpr layout::half_table PLAIN_PART_BY_HIGH = make_plain_parts(true);
-constexpr lane_table PLAIN_PART_LANES_BY_LOW = in_every_sixteen(PLAIN_PART_BY_LOW);
-constexpr lane_table PLAIN_PART_LANES_BY_HIGH = in_every_sixteen(PLAIN_PART_BY_HIGH);
+constexpr layout::half_table PLAIN_PART_FROM_MINUS = make_plain_parts();
+constexpr lane_table PLAIN_PART_LANES_FROM_MINUS = in_every_sixteen(PLAIN_PART_FROM_MINUS);
 
 template <typename Run, typename Tables>
 [[gnu::always_inline]] inline Run adds_to_plain_sum_if_accepted(Run run, const Tables& tables) {
     if constexpr (HAS_LOOKUP)
-        return lookup16(lanes_of(tables.plain_part_by_low), run) &
-               lookup16_by_high(lanes_of(tables.plain_part_by_high), run);
+        return lookup16_or_zero(lanes_of(tables.plain_part_from_minus), run - '-');
     else
         return adds_to_plain_sum(run);
 }
@@ -238,7 +237,8 @@ static_assert([] {
     for (int byte = 0; byte < 256; ++byte) {
         if ((layout::BYTE_CLASSES.of[byte] & LINE_CLASSES) == 0) continue;
         const int exact = byte >= '0' && byte <= '9' ? byte - '0' : byte == '-' ? 1 : 0;
-        if ((PLAIN_PART_BY_LOW.of[byte & 15] & PLAIN_PART_BY_HIGH.of[byte >> 4]) != exact) return false;
+        const int distance = static_cast<std::uint8_t>(byte - '-');
+        if ((distance < 16 ? PLAIN_PART_FROM_MINUS.of[distance] : 0) != exact) return false;
     }
     return true;
 }());
@@ -277,16 +277,12 @@ struct check_tables {
     line_form line_two;
     lane_table high_halves;
     lane_table low_halves;
-    lane_table plain_part_by_low;
-    lane_table plain_part_by_high;
+    lane_table plain_part_from_minus;
     step_table summed;
 };
 
 constexpr check_tables CHECK_TABLES{
-    LINE_ONE_FORM,          LINE_TWO_FORM,
-    HIGH_HALVES,            LOW_HALVES,
-    PLAIN_PART_LANES_BY_LOW, PLAIN_PART_LANES_BY_HIGH,
-    SUMMED,
+    LINE_ONE_FORM, LINE_TWO_FORM, HIGH_HALVES, LOW_HALVES, PLAIN_PART_LANES_FROM_MINUS, SUMMED,
 };
 
 // The check's tables, through one pointer that the compiler cannot see

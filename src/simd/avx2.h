@@ -64,6 +64,13 @@ inline bytes lookup16_by_high(bytes table, bytes index) { return lookup16(table,
 // Each lane below sixteen its entry, any other its entry or 0.
 inline bytes lookup16_below16(bytes table, bytes index) { return lookup16(table, index); }
 
+// Each lane below sixteen its entry, and any other 0: a saturating add
+// sets the top bit of every other lane, for which pshufb gives 0.
+inline bytes lookup16_or_zero(bytes table, bytes index) {
+    return lookup16(table, reinterpret_cast<bytes>(
+                               _mm256_adds_epu8(reinterpret_cast<__m256i>(index), _mm256_set1_epi8(0x70))));
+}
+
 // The lesser of a and b in each lane.
 inline bytes lowest(bytes a, bytes b) {
     return reinterpret_cast<bytes>(

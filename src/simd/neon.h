@@ -53,6 +53,11 @@ inline bytes lookup16_by_high(bytes table, bytes index) {
     return reinterpret_cast<bytes>(vqtbl1q_u8(native(table), vshrq_n_u8(native(index), 4)));
 }
 
+// Each lane below sixteen its entry, and any other 0, as tbl gives them.
+inline bytes lookup16_or_zero(bytes table, bytes index) {
+    return reinterpret_cast<bytes>(vqtbl1q_u8(native(table), native(index)));
+}
+
 // Each lane below sixteen its entry, and any other 0: no mask is needed.
 inline bytes lookup16_below16(bytes table, bytes index) {
     return reinterpret_cast<bytes>(vqtbl1q_u8(native(table), native(index)));
