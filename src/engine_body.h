@@ -176,8 +176,8 @@ template <typename Run, typename Tables>
         // All ones or all zeros in each lane.
         const bytes ranged = at_most(run - load(form.low.of[step]), load(form.span.of[step]));
         const bytes letter_or_space = at_most((run | 0x20) - 'a', splat('z' - 'a')) | holding(run, ' ');
-        const bytes field = letter_or_space | at_most(run - '0', splat(9)) | holding(run, '+') |
-                            holding(run, '-') | holding(run, '.');
+        // '-' and '.' in a column of field characters pass by its range.
+        const bytes field = letter_or_space | at_most(run - '0', splat(9)) | holding(run, '+');
         return ranged | (letter_or_space & load(form.letters.of[step])) |
                (field & load(form.fields.of[step]));
     }

@@ -192,7 +192,8 @@ inline constexpr exact_columns LINE_TWO_EXACT = exact_columns_of(LINE_TWO_COLUMN
 // one of the two classes that are no range (letter or space; field
 // character) and the column takes that class.  A column of those two
 // classes gets a range that lies inside its class, so that the range adds
-// nothing to what the class accepts.
+// nothing to what the class accepts; a field character's range is '-' and
+// '.', which the test of its class then leaves to the range.
 struct byte_range {
     std::uint8_t low;
     std::uint8_t span;
@@ -207,7 +208,7 @@ constexpr byte_range range_of(std::uint8_t classes) {
     case DIGIT: return {'0', 9};
     case TEXT: return {' ', 255 - ' '};
     case LETTER_OR_SPACE: return {' ', 0};
-    case FIELD_CHARACTER: return {'0', 9};
+    case FIELD_CHARACTER: return {'-', 1};
     default: return {0, 0};
     }
 }
@@ -225,8 +226,7 @@ constexpr bool range_form_accepts(std::uint8_t classes, int byte) {
     const bool ranged = static_cast<std::uint8_t>(byte - range.low) <= range.span;
     const bool letter = static_cast<std::uint8_t>((byte | 0x20) - 'a') <= 'z' - 'a';
     const bool letter_or_space = letter || byte == ' ';
-    const bool field =
-        letter_or_space || in_range(byte, '0', '9') || byte == '+' || byte == '-' || byte == '.';
+    const bool field = letter_or_space || in_range(byte, '0', '9') || byte == '+';
     return ranged || (classes == LETTER_OR_SPACE && letter_or_space) || (classes == FIELD_CHARACTER && field);
 }
 
