@@ -22,7 +22,8 @@
 //                    the table in every sixteen lanes; a lane of 128 or
 //                    more may get 0 instead;
 //   lookup16_by_high(t, v)
-//                    the same by the lane's high four bits;
+//                    where HAS_LOOKUP: the same by the lane's high four
+//                    bits;
 //   lookup16_or_zero(t, v)
 //                    where HAS_LOOKUP: each lane below 16 its entry in t,
 //                    and every other lane 0;
@@ -155,6 +156,16 @@ constexpr line_form LINE_TWO_FORM = make_form(layout::LINE_TWO_COLUMNS);
 constexpr lane_table HIGH_HALVES = in_every_sixteen(layout::HIGH_HALF_TABLE);
 constexpr lane_table LOW_HALVES = in_every_sixteen(layout::LOW_HALF_TABLE);
 
+// The tables the check reads, in one record (CHECK_TABLES, below).
+struct check_tables {
+    line_form line_one;
+    line_form line_two;
+    lane_table high_halves;
+    lane_table low_halves;
+    lane_table plain_part_from_minus;
+    step_table summed;
+};
+
 // No byte from 128 up has a half class, so a look-up that gives such a
 // lane 0 by either half still gives its classes.
 static_assert([] {
@@ -166,8 +177,9 @@ static_assert([] {
 // A step of a line, with a zero lane in each column whose byte the line's
 // template does not accept.  Run is always bytes: a template, so that the
 // look-up form is compiled only with a layer that has lookup16.
-template <typename Run, typename Tables>
-[[gnu::always_inline]] inline bytes accepted(Run run, const line_form& form, int step, const Tables& tables) {
+template <typename Run>
+[[gnu::always_inline]] inline bytes accepted(Run run, const line_form& form, int step,
+                                             const check_tables& tables) {
     if constexpr (HAS_LOOKUP) {
         const bytes classes =
             lookup16_by_high(lanes_of(tables.high_halves), run) & lookup16(lanes_of(tables.low_halves), run);
@@ -222,8 +234,8 @@ constexpr layout::half_table make_plain_parts() {
 constexpr layout::half_table PLAIN_PART_FROM_MINUS = make_plain_parts();
 constexpr lane_table PLAIN_PART_LANES_FROM_MINUS = in_every_sixteen(PLAIN_PART_FROM_MINUS);
 
-template <typename Run, typename Tables>
-[[gnu::always_inline]] inline Run adds_to_plain_sum_if_accepted(Run run, const Tables& tables) {
+template <typename Run>
+[[gnu::always_inline]] inline Run adds_to_plain_sum_if_accepted(Run run, const check_tables& tables) {
     if constexpr (HAS_LOOKUP)
         return lookup16_or_zero(lanes_of(tables.plain_part_from_minus), run - '-');
     else
@@ -270,16 +282,6 @@ struct line_runs {
     for (int step = 0; step < STEPS; ++step) sum += summed(adds_to_plain_sum(runs.step[step]), step);
     return byte_sum(sum);
 }
-
-// The tables the check reads, in one record.
-struct check_tables {
-    line_form line_one;
-    line_form line_two;
-    lane_table high_halves;
-    lane_table low_halves;
-    lane_table plain_part_from_minus;
-    step_table summed;
-};
 
 constexpr check_tables CHECK_TABLES{
     LINE_ONE_FORM, LINE_TWO_FORM, HIGH_HALVES, LOW_HALVES, PLAIN_PART_LANES_FROM_MINUS, SUMMED,
