@@ -58,10 +58,8 @@ inline bytes lookup16_or_zero(bytes table, bytes index) {
     return reinterpret_cast<bytes>(vqtbl1q_u8(native(table), native(index)));
 }
 
-// Each lane below sixteen its entry, and any other 0: no mask is needed.
-inline bytes lookup16_below16(bytes table, bytes index) {
-    return reinterpret_cast<bytes>(vqtbl1q_u8(native(table), native(index)));
-}
+// Each lane below sixteen its entry: the look-up above, which needs no mask.
+inline bytes lookup16_below16(bytes table, bytes index) { return lookup16_or_zero(table, index); }
 
 // The lesser of a and b in each lane.
 inline bytes lowest(bytes a, bytes b) { return reinterpret_cast<bytes>(vminq_u8(native(a), native(b))); }
