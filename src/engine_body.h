@@ -295,19 +295,27 @@ constexpr check_tables CHECK_TABLES{
     return *tables;
 }
 
-// The plain sum of columns 1 to 68 if every column holds a byte its
-// template accepts, the check digit's as a digit; -1 otherwise.  Every step
-// is tested, with no branch between them.
-[[gnu::always_inline]] inline int plain_sum_if_accepted(const line_runs& runs, const line_form& form,
-                                                        const check_tables& tables) {
-    bytes passed = accepted(runs.step[0], form, 0, tables);
+// The plain sum of columns 1 to 68.  A column's part is bounded whatever
+// its byte, so the sum may be taken before the classes are known: it
+// means something only for a line that passes them.
+[[gnu::always_inline]] inline int plain_sum_of(const line_runs& runs, const check_tables& tables) {
     bytes sum = summed(adds_to_plain_sum_if_accepted(runs.step[0], tables), 0, tables.summed);
 #pragma GCC unroll 16
-    for (int step = 1; step < STEPS; ++step) {
-        passed = also_accepted(passed, accepted(runs.step[step], form, step, tables));
+    for (int step = 1; step < STEPS; ++step)
         sum += summed(adds_to_plain_sum_if_accepted(runs.step[step], tables), step, tables.summed);
-    }
-    return all_accepted(passed) ? byte_sum(sum) : -1;
+    return byte_sum(sum);
+}
+
+// The steps of a line, with a zero lane in each column whose byte the
+// template does not accept.  Every step is tested, with no branch between
+// them.
+[[gnu::always_inline]] inline bytes accepted_steps(const line_runs& runs, const line_form& form,
+                                                   const check_tables& tables) {
+    bytes passed = accepted(runs.step[0], form, 0, tables);
+#pragma GCC unroll 16
+    for (int step = 1; step < STEPS; ++step)
+        passed = also_accepted(passed, accepted(runs.step[step], form, step, tables));
+    return passed;
 }
 
 int plain_sum(const char* columns) { return sum_of(load_runs(columns)); }
@@ -349,19 +357,20 @@ constexpr digit_table CHECK_DIGIT = make_check_digits();
     return plus != 0 && digit == CHECK_DIGIT.of[plain + 2 * plus];
 }
 
-// True if the 69 columns at columns, loaded as runs, are a valid line of
-// the form's template.
-[[gnu::always_inline]] inline bool line_passes(const line_runs& runs, const char* columns,
-                                               const line_form& form, const check_tables& tables) {
-    const int plain = plain_sum_if_accepted(runs, form, tables);
-    return plain >= 0 && check_digit_fits(columns, plain);
-}
-
 // True if the 69 columns at one and at two are a valid line 1 and line 2.
+// The check digits are tested first: a line that is not a set's line, or
+// one that was damaged, fails its digit nine times in ten, and the sums
+// cost less than the classes.  Only a pair whose digits both fit has its
+// classes tested, both lines with one branch.
 [[gnu::always_inline]] inline bool pair_check(const char* one, const char* two) {
     const check_tables& tables = reached_check_tables();
-    return line_passes(load_runs(one), one, tables.line_one, tables) &&
-           line_passes(load_runs(two), two, tables.line_two, tables);
+    const line_runs one_runs = load_runs(one);
+    const line_runs two_runs = load_runs(two);
+    if (!check_digit_fits(one, plain_sum_of(one_runs, tables)) ||
+        !check_digit_fits(two, plain_sum_of(two_runs, tables)))
+        return false;
+    return all_accepted(also_accepted(accepted_steps(one_runs, tables.line_one, tables),
+                                      accepted_steps(two_runs, tables.line_two, tables)));
 }
 
 // The check as a function of its own: the engine's entry, and what the
@@ -611,19 +620,24 @@ static_assert(FRESH_STEPS * WIDTH <= LINE_CAPACITY - WIDTH);
 
 // Where the reader's scan stops, at the line end at next: the line is
 // whole, or, at the block's own line end, goes on in the next block.
-[[gnu::always_inline]] inline bool ended_line(input_line& line, input_blocks& input, int length, int next) {
+// Where the reader stands in the block, cursor, is the loop's, kept in a
+// register: in the input's record it was loaded again after every store
+// of a line's characters, which may alias it.
+[[gnu::always_inline]] inline bool ended_line(input_line& line, const input_blocks& input, int& cursor,
+                                              int length, int next) {
     line.length = length;
     const bool whole = next < input.held;
-    input.next = whole ? next + 1 : next;
+    cursor = whole ? next + 1 : next;
     return whole;
 }
 
-// Takes the line from the input's next byte into line, after the length
-// bytes it holds already; false, with line.length set, where the block
-// ends before the line does.
-[[gnu::always_inline]] inline bool take_line(input_line& line, input_blocks& input, int length) {
+// Takes the line from the block's byte at cursor into line, after the
+// length bytes it holds already; false, with line.length set, where the
+// block ends before the line does.
+[[gnu::always_inline]] inline bool take_line(input_line& line, const input_blocks& input, int& cursor,
+                                             int length) {
     const char* const block = input.block;
-    int next = input.next;
+    int next = cursor;
     // A vector of the block at a time, up to the first line end, tested in
     // the vectors the copy loads anyway: the block ends with a line end of
     // the reader's own, so the scan never runs past it.
@@ -631,11 +645,11 @@ static_assert(FRESH_STEPS * WIDTH <= LINE_CAPACITY - WIDTH);
     lane_bits ends = line_ends_in(run);
     // Line ends before the line are skipped: the LF of a CR-LF whose CR
     // ended the line before, and every empty line.
-    if (length == 0 && (ends & first_lanes(1)) != 0) {
+    if (length == 0 && ends != 0 && (ends & first_lanes(1)) != 0) {
         do ++next;
         while (is_line_end(block[next]));
         if (next >= input.held) {
-            input.next = input.held;
+            cursor = input.held;
             line.length = 0;
             return false;
         }
@@ -654,7 +668,7 @@ static_assert(FRESH_STEPS * WIDTH <= LINE_CAPACITY - WIDTH);
             store(to + step * WIDTH, run);
             if (ends != 0) {
                 const int taken = step * WIDTH + first_lane(ends);
-                return ended_line(line, input, taken, static_cast<int>(from - block) + taken);
+                return ended_line(line, input, cursor, taken, static_cast<int>(from - block) + taken);
             }
             run = load(from + (step + 1) * WIDTH);
             ends = line_ends_in(run);
@@ -671,7 +685,7 @@ static_assert(FRESH_STEPS * WIDTH <= LINE_CAPACITY - WIDTH);
         store(to + WIDTH, second);
         if ((ends | second_ends) != 0) {
             const int taken = ends != 0 ? first_lane(ends) : WIDTH + first_lane(second_ends);
-            return ended_line(line, input, static_cast<int>(to - line.chars) + taken,
+            return ended_line(line, input, cursor, static_cast<int>(to - line.chars) + taken,
                               static_cast<int>(from - block) + taken);
         }
         from += 2 * WIDTH;
@@ -683,7 +697,7 @@ static_assert(FRESH_STEPS * WIDTH <= LINE_CAPACITY - WIDTH);
         store(to, run);
         if (ends != 0) {
             const int taken = first_lane(ends);
-            return ended_line(line, input, static_cast<int>(to - line.chars) + taken,
+            return ended_line(line, input, cursor, static_cast<int>(to - line.chars) + taken,
                               static_cast<int>(from - block) + taken);
         }
         from += WIDTH;
@@ -692,46 +706,87 @@ static_assert(FRESH_STEPS * WIDTH <= LINE_CAPACITY - WIDTH);
         ends = line_ends_in(run);
     }
     // Near the capacity a byte at a time; bytes past it are read and
-    // dropped up to the line end.
+    // dropped up to the line end, which is kept after the line, as the
+    // vectors above keep it, where there is room.
     length = static_cast<int>(to - line.chars);
     for (next = static_cast<int>(from - block); !is_line_end(block[next]); ++next)
         if (length < LINE_CAPACITY) line.chars[length++] = block[next];
-    return ended_line(line, input, length, next);
+    if (length < LINE_CAPACITY) line.chars[length] = block[next];
+    return ended_line(line, input, cursor, length, next);
 }
 
 // A fresh line, whose length is known to be 0 until it is taken; a line
-// that the block ends goes on in the blocks that follow.  (Taking that
-// part in a function of its own cost aarch64 more than it saved x86-64.)
-[[gnu::always_inline]] inline int read_line_here(input_line& line, input_blocks& input) {
-    if (take_line(line, input, 0)) [[likely]]
-        return line.length;
-    while (take_block(input)) {
-        if (take_line(line, input, line.length)) break;
+// that the block ends goes on in the blocks that follow.  True if a line
+// came, its length in line.length.  (Taking the part in later blocks in a
+// function of its own cost aarch64 more than it saved x86-64.)
+[[gnu::always_inline]] inline bool read_line_here(input_line& line, input_blocks& input, int& cursor) {
+    if (take_line(line, input, cursor, 0)) [[likely]]
+        return true;
+    for (;;) {
+        const bool taken = take_block(input);
+        cursor = input.next;
+        if (!taken || take_line(line, input, cursor, line.length)) break;
     }
-    return line.length;
+    return line.length != 0;
 }
 
-int read_input_line(input_line& line, input_blocks& input) { return read_line_here(line, input); }
+int read_input_line(input_line& line, input_blocks& input) {
+    int cursor = input.next;
+    const bool read = read_line_here(line, input, cursor);
+    input.next = cursor;
+    return read ? line.length : 0;
+}
+
+// The bytes that end a name where they stand: a NUL, a tab, and the line
+// end that the reader leaves after every line it takes (see take_line).
+constexpr bool ends_name(int byte) { return byte == 0 || byte == '\t' || byte == '\n' || byte == '\r'; }
+
+// A look-up gives each of them where it stands, and elsewhere a byte with
+// other low bits, or a byte below sixteen where the lane is not, which no
+// lane can equal.
+constexpr layout::half_table make_name_end_table() {
+    layout::half_table table{};
+    for (int half = 0; half < 16; ++half)
+        table.of[half] = static_cast<std::uint8_t>(ends_name(half) ? half : half ^ 1);
+    return table;
+}
+constexpr lane_table NAME_END_BY_LOW = in_every_sixteen(make_name_end_table());
+static_assert(!ends_name(1) && !ends_name(8) && !ends_name(11) && !ends_name(12),
+              "the look-up's other entries end no name");
+
+// The lanes of run that end a name, every one of them.  Run is always
+// bytes, as for accepted.
+template <typename Run> [[gnu::always_inline]] inline lane_bits name_ends_in(Run run) {
+    if constexpr (HAS_LOOKUP)
+        return lanes_set(equal(run, lookup16_below16(lanes_of(NAME_END_BY_LOW), run)));
+    else
+        return lanes_set(holding(run, 0) | holding(run, '\t') | holding(run, '\n') | holding(run, '\r'));
+}
 
 // The name ends at a NUL or a tab, and where three spaces meet: names in
 // catalogs are padded with spaces to a fixed width, but a pair of spaces
 // may stand inside one ("GPS BIIR-2  (PRN 13)").  Two spaces at the very
-// end are padding too; one is kept.  Copies the name from name, of
-// available bytes at most, to to in whole vectors, and returns its length.
-// Three spaces meet only within the available bytes.
-[[gnu::always_inline]] inline int put_name(char* to, const char* name, int available) {
-    int length = available;
-    for (int first = 0; first < available; first += WIDTH) {
+// end are padding too; one is kept.  No name is longer than 69 bytes.
+// Copies the name from name to to in whole vectors, and returns its
+// length.  The byte after the line's last, where the line is shorter than
+// 69 bytes from the name's start, must end the name, as the reader leaves
+// it: then the name needs no mask of the line's length.
+[[gnu::always_inline]] inline int put_name(char* to, const char* name) {
+    int length = SET_LINE_WIDTH;
+#pragma GCC unroll 16
+    for (int first = 0; first < SET_LINE_WIDTH; first += WIDTH) {
         const bytes run = load(name + first);
         store(to + first, run);
-        const int left = available - first;
-        const lane_bits stops = lanes_set(holding(run, 0) | holding(run, '\t')) & first_lanes(left);
+        lane_bits stops = name_ends_in(run);
         // The bytes one and two on are loaded there: taking them from this
         // vector and the next cost more shuffles than the loads, and was no
         // faster, since the name line was stored lines before.
         const bytes spaces = holding(run, ' ') & holding(load(name + first + 1), ' ');
-        const lane_bits triples =
-            lanes_set(spaces & holding(load(name + first + 2), ' ')) & first_lanes(left < 2 ? 0 : left - 2);
+        lane_bits triples = lanes_set(spaces & holding(load(name + first + 2), ' '));
+        if (first + WIDTH > SET_LINE_WIDTH - 2) {
+            stops &= first_lanes(SET_LINE_WIDTH - first);
+            triples &= first_lanes(SET_LINE_WIDTH - 2 - first);
+        }
         if (const lane_bits ends = stops | triples; ends != 0) {
             // A triple is no space of the name's own; a stop may follow two.
             const int end = first + first_lane(ends);
@@ -788,16 +843,18 @@ bool copy_replacing_plus(char* to, const char* from) { return store_replacing_pl
     int length = 0;
     if (name_line != nullptr) {
         const char* name = name_line->chars + name_start;
-        const int available = smaller(SET_LINE_WIDTH, name_line->length - name_start);
-        // Near the end of the line's storage the loads would reach past it:
-        // there they read a copy.
+        // Near the end of the line's storage the loads would reach past it,
+        // and a line of LINE_CAPACITY bytes has no byte after it: there they
+        // read a copy that ends in NULs.
         char staged[NAME_REACH];
-        if (name_start + NAME_REACH > LINE_CAPACITY) {
+        if (name_start + NAME_REACH > LINE_CAPACITY) [[unlikely]] {
             __builtin_memset(staged, 0, sizeof staged);
-            __builtin_memcpy(staged, name, static_cast<std::size_t>(available));
+            __builtin_memcpy(
+                staged, name,
+                static_cast<std::size_t>(smaller(SET_LINE_WIDTH, name_line->length - name_start)));
             name = staged;
         }
-        length = put_name(to, name, available);
+        length = put_name(to, name);
     }
     to[length++] = '\n';
     return length;
@@ -816,27 +873,79 @@ int put_set(char* to, const input_line* name_line, int name_start, const input_l
     return put_runs(to, name_line, name_start, load_runs(one.chars + column), load_runs(two.chars + column));
 }
 
+// Where the loop puts sets in the output's block.  Like the reader's
+// cursor it stays in registers: the output's record hears of it only when
+// a block is handed over and when the loop ends.
+struct output_cursor {
+    output_blocks& output;
+    int held;
+    // Sets put, and sets found after a write failed, which are not put.
+    std::int64_t sets_put;
+    std::int64_t sets_dropped;
+
+    explicit output_cursor(output_blocks& blocks)
+        : output(blocks), held(blocks.held), sets_put(blocks.sets_put), sets_dropped(0) {}
+
+    // Gives the output's record what the cursor knows.
+    void settle() const {
+        output.held = held;
+        output.sets_put = sets_put;
+    }
+
+    // Takes the length bytes put at held as one whole set, and hands the
+    // block to the stream once it is full.
+    [[gnu::always_inline]] void commit(int length) {
+        held += length;
+        output.set_ends[static_cast<std::uint64_t>(sets_put++) % RECENT_SET_ENDS] = output.handed + held;
+        if (held >= STREAM_BUFFER_SIZE) [[unlikely]] {
+            settle();
+            hand_over_full_block(output);
+            held = output.held;
+        }
+    }
+};
+
 // Puts a set found in the output's block, unless a write has failed.
-[[gnu::always_inline]] inline void put_found(output_blocks& output, const input_line* name_line,
+[[gnu::always_inline]] inline void put_found(output_cursor& output, const input_line* name_line,
                                              int name_start, const line_runs& one, const line_runs& two) {
-    if (char* room = room_for_set(output); room != nullptr)
-        commit_set(output, put_runs(room, name_line, name_start, one, two));
+    if (output.output.error == 0) [[likely]]
+        output.commit(put_runs(output.output.block + output.held, name_line, name_start, one, two));
+    else
+        ++output.sets_dropped;
 }
 
-// The line a set found is named from: none where its name begins like line
-// 1 or line 2.  Only a name that begins with a line number and a space can.
-[[gnu::always_inline]] inline const input_line* naming_line(const input_line& name_line, int name_start) {
+// What a set found is named with: the line its name is taken from, from
+// start on, or no line where its name begins like line 1 or line 2 (what
+// is left of a broken pair, which names nothing).  Only a name that begins
+// with a line number and a space can.
+struct set_name {
+    const input_line* line;
+    int start;
+};
+
+[[gnu::always_inline]] inline set_name naming(const input_line& name_line, int name_start) {
     const char* name = name_line.chars + name_start;
     const bool numbered =
         name_line.length - name_start > 1 &&
         (name[0] == layout::LINE_ONE_TEMPLATE[0] || name[0] == layout::LINE_TWO_TEMPLATE[0]) &&
         name[1] == ' ';
-    return numbered && names_nothing(name_line, name_start) ? nullptr : &name_line;
+    return {numbered && names_nothing(name_line, name_start) ? nullptr : &name_line, name_start};
+}
+
+// The name of a set at column, or a start of NO_COLUMN where the name line
+// cannot name it.  Most names start their line with a plain byte, above
+// lines 1 and 2 at column 0: that name is taken at once.
+[[gnu::always_inline]] inline set_name name_of(const window_lines& window, int column) {
+    const input_line& name_line = window.name_line;
+    if (column == 0 && name_line.length > 0 && plain_name_start(name_line.chars[0])) [[likely]]
+        return {&name_line, 0};
+    const int start = start_of_name(window, column);
+    return start == NO_COLUMN ? set_name{nullptr, NO_COLUMN} : naming(name_line, start);
 }
 
 // The search of one window: the leftmost column of a set, and the pair the
 // next window's bare-pair test needs (see search_window in kepsift.h).
-// found(name_start, one, two) is told of the set, with its lines as loaded.
+// found(name, one, two) is told of the set, with its lines as loaded.
 template <typename Found>
 [[gnu::always_inline]] inline window_search search(const window_lines& window, Found found) {
     // Every pair is tried twice as the window slides: as line_one and
@@ -854,10 +963,14 @@ template <typename Found>
         window.line_one, window.line_two, last_pair, [&](int column) __attribute__((always_inline)) {
             const auto named = [&](const line_runs& one, const line_runs& two)
                 __attribute__((always_inline)) {
-                if (result.pair_column == NO_COLUMN) result.pair_column = column;
-                const int start = start_of_name(window, column);
-                if (start == NO_COLUMN) return false;
-                found(start, one, two);
+                const set_name name = name_of(window, column);
+                if (name.start == NO_COLUMN) {
+                    // Only the leftmost pair is kept; where a set is found,
+                    // no pair is needed.
+                    if (result.pair_column == NO_COLUMN) result.pair_column = column;
+                    return false;
+                }
+                found(name, one, two);
                 return true;
             };
             return pair_found(window.line_one.chars + column, window.line_two.chars + column, named);
@@ -866,16 +979,15 @@ template <typename Found>
 }
 
 window_search search_window(const line_window& window) {
-    return search(lines_of(window), [](int, const line_runs&, const line_runs&) {});
+    return search(lines_of(window), [](const set_name&, const line_runs&, const line_runs&) {});
 }
 
 // The search of the loop, which puts the set it finds in the output.
 [[gnu::always_inline]] inline window_search search_and_put(const window_lines& window,
-                                                           output_blocks& output) {
+                                                           output_cursor& output) {
     return search(
-        window, [&](int start, const line_runs& one, const line_runs& two) __attribute__((always_inline)) {
-            put_found(output, naming_line(window.name_line, start), start, one, two);
-        });
+        window, [&](const set_name& name, const line_runs& one, const line_runs& two)
+                    __attribute__((always_inline)) { put_found(output, name.line, name.start, one, two); });
 }
 
 // The leftmost column at which name_line and line_one hold a bare pair;
@@ -902,7 +1014,7 @@ int find_bare_pair(const line_window& window) {
 // search before the window slid found it, or where it is found now; yields
 // its column or NO_COLUMN.
 [[gnu::always_inline]] inline int put_bare_pair(const window_lines& window, int known_column,
-                                                output_blocks& output) {
+                                                output_cursor& output) {
     const auto put = [&](const line_runs& one, const line_runs& two) __attribute__((always_inline)) {
         put_found(output, nullptr, 0, one, two);
     };
