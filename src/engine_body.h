@@ -577,12 +577,15 @@ template <typename Check>
             if (passes(column)) return column;
         }
         // Vectors without a candidate, the most of a long line, are passed
-        // over in a loop of their own.
+        // over in a loop of their own, which looks for the line numbers
+        // alone: a '1' over a '2' is rare in other text, and only the
+        // vectors that hold one have the spaces after them tested.
         do {
             from += WIDTH;
             if (from > last) return NO_COLUMN;
             const char* one = first.chars + from;
             const char* two = second.chars + from;
+            if (!any(equal((load(one) ^ '1') | (load(two) ^ '2'), bytes{}))) continue;
             candidates = quick(one, two, load(one + 1), load(two + 1));
         } while (candidates == 0);
         candidates = narrowed(first.chars + from, second.chars + from, candidates);
@@ -608,10 +611,11 @@ constexpr lane_table LINE_END_BY_LOW = in_every_sixteen(make_line_end_table());
 // The lanes of run that hold a line end, right up to the first of them:
 // the reader needs no more.  Run is always bytes, as for accepted.
 template <typename Run> [[gnu::always_inline]] inline lane_bits line_ends_in(Run run) {
-    if constexpr (HAS_LOOKUP)
+    if constexpr (HAS_LOOKUP) {
         return lanes_set_from_first(equal(run, lookup16_below16(lanes_of(LINE_END_BY_LOW), run)));
-    else
+    } else {
         return lanes_from_first_holding(run, '\n', '\r');
+    }
 }
 
 // How many vectors hold a line of a set and a CR-LF.

@@ -72,13 +72,27 @@ inline lane_bits lanes_set(bytes lanes) {
 
 inline bool any(bytes lanes) { return word_of(lanes) != 0; }
 
+// The lanes below n, right up to the first that is; lanes after it may be
+// set too.  Taking n away borrows into the high bit of a lane below it
+// whose own high bit was clear, and a borrow moves only into later lanes,
+// so the word is taken with lane 0 lowest.
+inline lane_bits lanes_from_first_below(bytes lanes, std::uint8_t n) {
+    constexpr std::uint64_t ONES = 0x0101010101010101U;
+    std::uint64_t word = word_of(lanes);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return (word - ONES * n) & ~word & HIGH_BITS;
+}
+
 // The lanes that hold a or b, right up to the first that does; lanes after
 // it may be set too.  A lane is zero, once a's or b's bytes are taken away,
 // where subtracting one borrows into its high bit and the lane's own high
-// bit was clear; a borrow moves only into later lanes, so the word is taken
-// with lane 0 lowest.
+// bit was clear.  Most words hold no byte as low as the larger of a and b
+// (the reader asks for LF and CR): one test of that passes over them.
 inline lane_bits lanes_from_first_holding(bytes lanes, std::uint8_t a, std::uint8_t b) {
     constexpr std::uint64_t ONES = 0x0101010101010101U;
+    if (lanes_from_first_below(lanes, static_cast<std::uint8_t>((a > b ? a : b) + 1)) == 0) return 0;
     std::uint64_t word = word_of(lanes);
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     word = __builtin_bswap64(word);
