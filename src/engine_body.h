@@ -551,25 +551,22 @@ template <typename Check>
         return candidates;
     };
     if (last < 0) return NO_COLUMN;
-    lane_bits candidates;
-    if (last == 0) {
-        // Lines of a set's length, the most common, have one column to
-        // try: it is tested a byte at a time.
-        candidates =
-            first.chars[0] == '1' && first.chars[1] == ' ' && second.chars[0] == '2' && second.chars[1] == ' '
-                ? first_lanes(1)
-                : 0;
-    } else {
-        // In the first vector of a line, just stored by the reader, a load
-        // that straddles two of its stores would wait for both to reach the
-        // cache: the bytes one on come from the vectors at the columns and
-        // after them.
-        const char* one = first.chars;
-        const char* two = second.chars;
-        candidates = narrowed(one, two,
-                              quick(one, two, one_lane_on(load(one), load(one + WIDTH)),
-                                    one_lane_on(load(two), load(two + WIDTH))));
-    }
+    // Lines of a set's length, the most common, have one column to try: it
+    // is tested a byte at a time, and checked on a path of its own, on
+    // which the column is known to be 0 and the search's constants are not
+    // loaded for a loop over candidates.
+    if (last == 0)
+        return first.chars[0] == '1' && first.chars[1] == ' ' && second.chars[0] == '2' &&
+                       second.chars[1] == ' ' && passes(0)
+                   ? 0
+                   : NO_COLUMN;
+    // In the first vector of a line, just stored by the reader, a load that
+    // straddles two of its stores would wait for both to reach the cache:
+    // the bytes one on come from the vectors at the columns and after them.
+    lane_bits candidates =
+        narrowed(first.chars, second.chars,
+                 quick(first.chars, second.chars, one_lane_on(load(first.chars), load(first.chars + WIDTH)),
+                       one_lane_on(load(second.chars), load(second.chars + WIDTH))));
     for (int from = 0;;) {
         for (; candidates != 0; candidates = without_first(candidates)) {
             const int column = from + first_lane(candidates);
