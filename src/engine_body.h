@@ -35,7 +35,11 @@
 //                    first lane need be right, and which may have any of
 //                    a lane's bits set: good for first_lane and for a test
 //                    of none, not for without_first;
-//   lowest(a, b)     where HAS_LOOKUP: the lesser of a and b in each lane;
+//   lowest(a, b)     where HAS_LOOKUP or HAS_SATURATION: the lesser of a
+//                    and b in each lane;
+//   HAS_SATURATION, minus_or_zero(a, b)
+//                    where the processor has it: a - b in each lane, or 0
+//                    where b is the greater;
 //   CHECK_IN_SEARCH  whether the check of a candidate pair is compiled into
 //                    the search, or called;
 //   TABLES_BY_ONE_POINTER
@@ -123,6 +127,13 @@ constexpr step_table make_summed() {
 
 constexpr step_table SUMMED = make_summed();
 
+// Without a look-up, the plain sum takes each digit's value with a
+// saturating subtract where the layer has one, and has no digit lanes to
+// give the class test: there the range of a field column holds the digits
+// (see layout.h).  Elsewhere the class test and the sum share the digit
+// lanes.
+constexpr bool DIGITS_IN_FIELD_RANGE = !HAS_LOOKUP && HAS_SATURATION;
+
 // A line template in both class forms of layout.h, laid out in steps.
 struct line_form {
     // The look-up form: the half classes each column accepts.
@@ -141,8 +152,8 @@ constexpr line_form make_form(const layout::compiled_template& compiled) {
         for (int lane = 0; lane < WIDTH; ++lane) {
             const std::uint8_t classes = compiled.classes[step_start(step) + lane];
             form.accepted.of[step][lane] = layout::half_classes_of(classes);
-            form.low.of[step][lane] = layout::range_of(classes).low;
-            form.span.of[step][lane] = layout::range_of(classes).span;
+            form.low.of[step][lane] = layout::range_of(classes, DIGITS_IN_FIELD_RANGE).low;
+            form.span.of[step][lane] = layout::range_of(classes, DIGITS_IN_FIELD_RANGE).span;
             form.letters.of[step][lane] = classes == layout::LETTER_OR_SPACE ? 0xFF : 0;
             form.fields.of[step][lane] = classes == layout::FIELD_CHARACTER ? 0xFF : 0;
         }
@@ -188,10 +199,19 @@ template <typename Run>
         // All ones or all zeros in each lane.
         const bytes ranged = at_most(run - load(form.low.of[step]), load(form.span.of[step]));
         const bytes letter_or_space = at_most((run | 0x20) - 'a', splat('z' - 'a')) | holding(run, ' ');
-        // '-' and '.' in a column of field characters pass by its range.
-        const bytes field = letter_or_space | at_most(run - '0', splat(9)) | holding(run, '+');
-        return ranged | (letter_or_space & load(form.letters.of[step])) |
-               (field & load(form.fields.of[step]));
+        if constexpr (DIGITS_IN_FIELD_RANGE) {
+            // '-', '.' and the digits in a column of field characters pass
+            // by its range, and so does '/', which no column takes.
+            const bytes field = letter_or_space | holding(run, '+');
+            return (ranged | (letter_or_space & load(form.letters.of[step])) |
+                    (field & load(form.fields.of[step]))) &
+                   ~holding(run, layout::REFUSED_BY_RANGE_FORM);
+        } else {
+            // '-' and '.' in a column of field characters pass by its range.
+            const bytes field = letter_or_space | at_most(run - '0', splat(9)) | holding(run, '+');
+            return ranged | (letter_or_space & load(form.letters.of[step])) |
+                   (field & load(form.fields.of[step]));
+        }
     }
 }
 
@@ -234,10 +254,17 @@ constexpr layout::half_table make_plain_parts() {
 constexpr layout::half_table PLAIN_PART_FROM_MINUS = make_plain_parts();
 constexpr lane_table PLAIN_PART_LANES_FROM_MINUS = in_every_sixteen(PLAIN_PART_FROM_MINUS);
 
+// Without a look-up but with a saturating subtract, a part that is right
+// to the last digit, which is all a check digit asks: a byte less '0',
+// or 0 below it, at most 10.  A digit gives its value, a letter 10, '-'
+// 1 (taken away as the all-ones lane it is) and any other byte a line's
+// column accepts 0.
 template <typename Run>
 [[gnu::always_inline]] inline Run adds_to_plain_sum_if_accepted(Run run, const check_tables& tables) {
     if constexpr (HAS_LOOKUP)
         return lookup16_or_zero(lanes_of(tables.plain_part_from_minus), run - '-');
+    else if constexpr (HAS_SATURATION)
+        return lowest(minus_or_zero(run, splat('0')), splat(10)) - holding(run, '-');
     else
         return adds_to_plain_sum(run);
 }
@@ -295,9 +322,10 @@ constexpr check_tables CHECK_TABLES{
     return *tables;
 }
 
-// The plain sum of columns 1 to 68.  A column's part is bounded whatever
-// its byte, so the sum may be taken before the classes are known: it
-// means something only for a line that passes them.
+// The plain sum of columns 1 to 68, or a number with its last digit.  A
+// column's part is at most MOST_PART whatever its byte, so the sum may be
+// taken before the classes are known: it means something only for a line
+// that passes them.
 [[gnu::always_inline]] inline int plain_sum_of(const line_runs& runs, const check_tables& tables) {
     bytes sum = summed(adds_to_plain_sum_if_accepted(runs.step[0], tables), 0, tables.summed);
 #pragma GCC unroll 16
@@ -330,7 +358,9 @@ int plus_signs(const char* columns) {
 
 // The check digit of each sum a line can have, under either rule: a table
 // look-up is cheaper than a division.
-constexpr int MOST_SUM = layout::SUMMED_COLUMNS * 9;
+constexpr int MOST_PART = 10;
+constexpr int MOST_SUM = layout::SUMMED_COLUMNS * MOST_PART;
+static_assert(STEPS * MOST_PART <= 255, "no lane of a sum overflows");
 struct digit_table {
     char of[MOST_SUM + 2 * layout::SUMMED_COLUMNS + 1];
 };

@@ -77,6 +77,10 @@ inline bytes lowest(bytes a, bytes b) {
         _mm256_min_epu8(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
 }
 
+// The engine takes a digit's value from a look-up, not from a saturating
+// subtract.
+inline constexpr bool HAS_SATURATION = false;
+
 // The check of a candidate pair is compiled into the search (see
 // pair_passes in the engine).
 inline constexpr bool CHECK_IN_SEARCH = true;

@@ -81,6 +81,10 @@ inline bytes lowest(bytes a, bytes b) {
     return reinterpret_cast<bytes>(_mm512_min_epu8(native(a), native(b)));
 }
 
+// The engine takes a digit's value from a look-up, not from a saturating
+// subtract.
+inline constexpr bool HAS_SATURATION = false;
+
 // The check of a candidate pair is compiled into the search (see
 // pair_passes in the engine).
 inline constexpr bool CHECK_IN_SEARCH = true;

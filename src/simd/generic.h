@@ -122,6 +122,9 @@ inline bytes one_lane_on(bytes a, bytes b) {
 
 inline constexpr bool HAS_LOOKUP = false;
 
+// Saturation is no cheaper than the compares on a machine word.
+inline constexpr bool HAS_SATURATION = false;
+
 // The check of a candidate pair is called from the search (see
 // pair_passes in the engine).
 inline constexpr bool CHECK_IN_SEARCH = false;

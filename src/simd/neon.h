@@ -64,6 +64,10 @@ inline bytes lookup16_below16(bytes table, bytes index) { return lookup16_or_zer
 // The lesser of a and b in each lane.
 inline bytes lowest(bytes a, bytes b) { return reinterpret_cast<bytes>(vminq_u8(native(a), native(b))); }
 
+// The engine takes a digit's value from a look-up, not from a saturating
+// subtract.
+inline constexpr bool HAS_SATURATION = false;
+
 // The check of a candidate pair is compiled into the search (see
 // pair_passes in the engine): 4% fewer instructions on adversarial lines
 // and 1% on a catalog, once the check's tables came through one pointer.

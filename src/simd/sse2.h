@@ -45,6 +45,16 @@ inline bytes one_lane_on(bytes a, bytes b) {
 
 inline constexpr bool HAS_LOOKUP = false;
 
+// a - b in each lane, or 0 where b is the greater, and the lesser of a and
+// b in each lane.
+inline constexpr bool HAS_SATURATION = true;
+inline bytes minus_or_zero(bytes a, bytes b) {
+    return reinterpret_cast<bytes>(_mm_subs_epu8(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
+}
+inline bytes lowest(bytes a, bytes b) {
+    return reinterpret_cast<bytes>(_mm_min_epu8(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
+}
+
 // The check of a candidate pair is called from the search (see
 // pair_passes in the engine).
 inline constexpr bool CHECK_IN_SEARCH = false;
