@@ -27,8 +27,11 @@ inline constexpr int BYTE_ORDER_MARK_SIZE = sizeof BYTE_ORDER_MARK - 1;
 // What find_set and find_bare_pair yield when the window holds no set.
 inline constexpr int NO_COLUMN = -1;
 
-// One non-empty input line, as read: no line end, no terminator.  The
-// characters start a cache line, so that the vectors the reader stores
+// One non-empty input line, as read: no line end, no terminator.  Where
+// there is room after the line, the reader leaves there the line end that
+// ended it (the block's own LF where the input ends without one), so that
+// a name cut from the line stops at its end with no mask of its length.
+// The characters start a cache line, so that the vectors the reader stores
 // and the search loads from a line's start never straddle two.
 struct input_line {
     int length;

@@ -23,8 +23,15 @@ std::vector<std::string> lines_of(const std::string& input, std::size_t buffer_s
     begin_input(*blocks, stream);
     std::vector<std::string> lines;
     input_line line{};
-    while (read_line(line, *blocks) > 0)
+    while (read_line(line, *blocks) > 0) {
         lines.emplace_back(line.chars, static_cast<std::size_t>(line.length));
+        // The byte that ended the line stands after it, where there is
+        // room: the writer's cut of a name stops there.
+        if (line.length < LINE_CAPACITY) {
+            EXPECT_TRUE(line.chars[line.length] == '\n' || line.chars[line.length] == '\r')
+                << "after line " << lines.size();
+        }
+    }
     EXPECT_EQ(line.length, 0);
     EXPECT_EQ(blocks->error, 0);
     EXPECT_TRUE(std::feof(stream));

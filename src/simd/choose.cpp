@@ -34,13 +34,19 @@ extern const engine ENGINE;
 
 namespace {
 
-// The best first: the first that runs here is the one used.
+// The best first: the first that runs here is the one used.  AVX-512 comes
+// after AVX2: on the processor with it we could time (a Xeon), its engine
+// took 5 to 10% longer than AVX2's on every kind of input, and its reader
+// nearly half as long again, since a 64-byte load from where a line starts
+// in the block straddles two cache lines unless the line starts one, and
+// 512-bit work lowers the clock.  It is built and tested with the rest,
+// and used where a build holds it alone.
 const engine* const BUILT[] = {
-#ifdef KEPSIFT_ENGINE_AVX512
-    &avx512::ENGINE,
-#endif
 #ifdef KEPSIFT_ENGINE_AVX2
     &avx2::ENGINE,
+#endif
+#ifdef KEPSIFT_ENGINE_AVX512
+    &avx512::ENGINE,
 #endif
 #ifdef KEPSIFT_ENGINE_SSE2
     &sse2::ENGINE,
