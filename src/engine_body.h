@@ -40,6 +40,10 @@
 //   HAS_SATURATION, minus_or_zero(a, b)
 //                    where the processor has it: a - b in each lane, or 0
 //                    where b is the greater;
+//   HAS_BYTE_LOOKUP, lookup256(t, v), zero_lane_marks(v)
+//                    where the layer looks up a lane at a time: each
+//                    lane's entry in a table of 256 by its byte, and a
+//                    vector that is not zero if and only if a lane of v is;
 //   CHECK_IN_SEARCH  whether the check of a candidate pair is compiled into
 //                    the search, or called;
 //   TABLES_BY_ONE_POINTER
@@ -127,13 +131,6 @@ constexpr step_table make_summed() {
 
 constexpr step_table SUMMED = make_summed();
 
-// Without a look-up, the plain sum takes each digit's value with a
-// saturating subtract where the layer has one, and has no digit lanes to
-// give the class test: there the range of a field column holds the digits
-// (see layout.h).  Elsewhere the class test and the sum share the digit
-// lanes.
-constexpr bool DIGITS_IN_FIELD_RANGE = !HAS_LOOKUP && HAS_SATURATION;
-
 // A line template in both class forms of layout.h, laid out in steps.
 struct line_form {
     // The look-up form: the half classes each column accepts.
@@ -152,8 +149,8 @@ constexpr line_form make_form(const layout::compiled_template& compiled) {
         for (int lane = 0; lane < WIDTH; ++lane) {
             const std::uint8_t classes = compiled.classes[step_start(step) + lane];
             form.accepted.of[step][lane] = layout::half_classes_of(classes);
-            form.low.of[step][lane] = layout::range_of(classes, DIGITS_IN_FIELD_RANGE).low;
-            form.span.of[step][lane] = layout::range_of(classes, DIGITS_IN_FIELD_RANGE).span;
+            form.low.of[step][lane] = layout::range_of(classes).low;
+            form.span.of[step][lane] = layout::range_of(classes).span;
             form.letters.of[step][lane] = classes == layout::LETTER_OR_SPACE ? 0xFF : 0;
             form.fields.of[step][lane] = classes == layout::FIELD_CHARACTER ? 0xFF : 0;
         }
@@ -185,9 +182,24 @@ static_assert([] {
     return true;
 }());
 
+// A table a whole byte indexes, for a layer that looks up a lane at a time
+// (HAS_BYTE_LOOKUP): each byte's half classes.
+struct byte_table {
+    std::uint8_t of[256];
+};
+
+constexpr byte_table make_byte_half_classes() {
+    byte_table table{};
+    for (int byte = 0; byte < 256; ++byte) table.of[byte] = layout::half_classes_of_byte(byte);
+    return table;
+}
+constexpr byte_table BYTE_HALF_CLASSES = make_byte_half_classes();
+
 // A step of a line, with a zero lane in each column whose byte the line's
-// template does not accept.  Run is always bytes: a template, so that the
-// look-up form is compiled only with a layer that has lookup16.
+// template does not accept; where the layer looks up a lane at a time, a
+// vector that is not zero where such a column is (zero_lane_marks).  Run
+// is always bytes: a template, so that the look-up form is compiled only
+// with a layer that has lookup16.
 template <typename Run>
 [[gnu::always_inline]] inline bytes accepted(Run run, const line_form& form, int step,
                                              const check_tables& tables) {
@@ -195,31 +207,29 @@ template <typename Run>
         const bytes classes =
             lookup16_by_high(lanes_of(tables.high_halves), run) & lookup16(lanes_of(tables.low_halves), run);
         return classes & load(form.accepted.of[step]);
+    } else if constexpr (HAS_BYTE_LOOKUP) {
+        return zero_lane_marks(lookup256(BYTE_HALF_CLASSES.of, run) & load(form.accepted.of[step]));
     } else {
         // All ones or all zeros in each lane.
         const bytes ranged = at_most(run - load(form.low.of[step]), load(form.span.of[step]));
         const bytes letter_or_space = at_most((run | 0x20) - 'a', splat('z' - 'a')) | holding(run, ' ');
-        if constexpr (DIGITS_IN_FIELD_RANGE) {
-            // '-', '.' and the digits in a column of field characters pass
-            // by its range, and so does '/', which no column takes.
-            const bytes field = letter_or_space | holding(run, '+');
-            return (ranged | (letter_or_space & load(form.letters.of[step])) |
-                    (field & load(form.fields.of[step]))) &
-                   ~holding(run, layout::REFUSED_BY_RANGE_FORM);
-        } else {
-            // '-' and '.' in a column of field characters pass by its range.
-            const bytes field = letter_or_space | at_most(run - '0', splat(9)) | holding(run, '+');
-            return ranged | (letter_or_space & load(form.letters.of[step])) |
-                   (field & load(form.fields.of[step]));
-        }
+        // '-', '.' and the digits in a column of field characters pass by
+        // its range, and so does '/', which no column takes.
+        const bytes field = letter_or_space | holding(run, '+');
+        return (ranged | (letter_or_space & load(form.letters.of[step])) |
+                (field & load(form.fields.of[step]))) &
+               ~holding(run, layout::REFUSED_BY_RANGE_FORM);
     }
 }
 
 // The steps a line has passed so far, kept as one vector with a zero lane
-// wherever a step had one.
+// wherever a step had one, or, looked up a lane at a time, with the marks
+// of every step.
 template <typename Run> [[gnu::always_inline]] inline Run also_accepted(Run so_far, Run step) {
     if constexpr (HAS_LOOKUP)
         return lowest(so_far, step);
+    else if constexpr (HAS_BYTE_LOOKUP)
+        return so_far | step;
     else
         return so_far & step;
 }
@@ -227,6 +237,8 @@ template <typename Run> [[gnu::always_inline]] inline Run also_accepted(Run so_f
 [[gnu::always_inline]] inline bool all_accepted(bytes so_far) {
     if constexpr (HAS_LOOKUP)
         return !any(equal(so_far, bytes{}));
+    else if constexpr (HAS_BYTE_LOOKUP)
+        return !any(so_far);
     else
         return !any(~so_far);
 }
@@ -787,9 +799,18 @@ static_assert(!ends_name(1) && !ends_name(8) && !ends_name(11) && !ends_name(12)
 
 // The lanes of run that end a name, every one of them.  Run is always
 // bytes, as for accepted.
+constexpr byte_table make_name_end_bytes() {
+    byte_table table{};
+    for (int byte = 0; byte < 256; ++byte) table.of[byte] = ends_name(byte) ? 0xFF : 0;
+    return table;
+}
+constexpr byte_table NAME_END_BYTES = make_name_end_bytes();
+
 template <typename Run> [[gnu::always_inline]] inline lane_bits name_ends_in(Run run) {
     if constexpr (HAS_LOOKUP)
         return lanes_set(equal(run, lookup16_below16(lanes_of(NAME_END_BY_LOW), run)));
+    else if constexpr (HAS_BYTE_LOOKUP)
+        return lanes_set(lookup256(NAME_END_BYTES.of, run));
     else
         return lanes_set(holding(run, 0) | holding(run, '\t') | holding(run, '\n') | holding(run, '\r'));
 }
@@ -834,6 +855,16 @@ template <typename Run> [[gnu::always_inline]] inline lane_bits name_ends_in(Run
 constexpr int NAME_REACH = STEPS * WIDTH + 2;
 static_assert(STEPS * WIDTH <= MOST_SET_BYTES, "the name's stores stay within the room for a set");
 
+// Not zero if and only if a lane of run holds byte: where the layer has
+// zero_lane_marks, without the compare's all-ones lanes.  Run is always
+// bytes, as for accepted.
+template <typename Run> [[gnu::always_inline]] inline Run marks_holding(Run run, std::uint8_t byte) {
+    if constexpr (HAS_BYTE_LOOKUP)
+        return zero_lane_marks(run ^ byte);
+    else
+        return holding(run, byte);
+}
+
 // Stores the 69 columns of runs at to, every '+' a space, and tells
 // whether there was one.
 [[gnu::always_inline]] inline bool store_replacing_plus(char* to, const line_runs& runs) {
@@ -842,7 +873,7 @@ static_assert(STEPS * WIDTH <= MOST_SET_BYTES, "the name's stores stay within th
     bytes plus_anywhere{};
 #pragma GCC unroll 16
     for (int step = 0; step < STEPS; ++step) {
-        plus_anywhere |= holding(runs.step[step], '+');
+        plus_anywhere |= marks_holding(runs.step[step], '+');
         store(to + step_start(step), runs.step[step]);
     }
     if (!any(plus_anywhere)) [[likely]]

@@ -190,19 +190,18 @@ inline constexpr exact_columns LINE_TWO_EXACT = exact_columns_of(LINE_TWO_COLUMN
 // The range form, for processors without a table look-up: a column is
 // accepted if its byte lies in the column's range of bytes, or belongs to
 // one of the two classes that are no range (letter or space; field
-// character) and the column takes that class.  A column of those two
-// classes gets a range that lies inside its class, so that the range adds
-// nothing to what the class accepts.  A field character's range is '-'
-// and '.', which the test of its class then leaves to the range; or, where
-// an engine tests no digits of its own (DIGITS_IN_FIELD_RANGE), '-' to
-// '9', which holds '/' too: '/' belongs to no class of a line template,
-// and that form refuses it in every column.
+// character) and the column takes that class, and the byte is not '/'.  A
+// column of letters or spaces gets a range inside its class, so that the
+// range adds nothing to what the class accepts.  A field character's range
+// is '-' to '9': '-', '.' and the digits, which the test of its class then
+// leaves to the range, and '/', which no class of a line template holds,
+// so that the form refuses it in every column.
 struct byte_range {
     std::uint8_t low;
     std::uint8_t span;
 };
 
-constexpr byte_range range_of(std::uint8_t classes, bool digits_in_field_range) {
+constexpr byte_range range_of(std::uint8_t classes) {
     switch (classes) {
     case SPACE: return {' ', 0};
     case POINT: return {'.', 0};
@@ -210,12 +209,12 @@ constexpr byte_range range_of(std::uint8_t classes, bool digits_in_field_range) 
     case TWO: return {'2', 0};
     case DIGIT: return {'0', 9};
     case LETTER_OR_SPACE: return {' ', 0};
-    case FIELD_CHARACTER: return digits_in_field_range ? byte_range{'-', '9' - '-'} : byte_range{'-', 1};
+    case FIELD_CHARACTER: return {'-', '9' - '-'};
     default: return {0, 0};
     }
 }
 
-// The byte the form with digits in the field range refuses in every column.
+// The byte the range form refuses in every column.
 inline constexpr char REFUSED_BY_RANGE_FORM = '/';
 
 constexpr bool range_form_covers(std::uint8_t classes) {
@@ -226,17 +225,15 @@ constexpr bool range_form_covers(std::uint8_t classes) {
 // What the range form accepts in a column of these classes, as the engines
 // compute it: the letters are the bytes that fall in 'a' to 'z' once bit
 // 0x20 is set.
-constexpr bool range_form_accepts(std::uint8_t classes, int byte, bool digits_in_field_range) {
-    const byte_range range = range_of(classes, digits_in_field_range);
+constexpr bool range_form_accepts(std::uint8_t classes, int byte) {
+    const byte_range range = range_of(classes);
     const bool ranged = static_cast<std::uint8_t>(byte - range.low) <= range.span;
     const bool letter = static_cast<std::uint8_t>((byte | 0x20) - 'a') <= 'z' - 'a';
     const bool letter_or_space = letter || byte == ' ';
-    if (digits_in_field_range)
-        return (ranged || (classes == LETTER_OR_SPACE && letter_or_space) ||
-                (classes == FIELD_CHARACTER && (letter_or_space || byte == '+'))) &&
-               byte != REFUSED_BY_RANGE_FORM;
-    const bool field = letter_or_space || in_range(byte, '0', '9') || byte == '+';
-    return ranged || (classes == LETTER_OR_SPACE && letter_or_space) || (classes == FIELD_CHARACTER && field);
+    const bool field = letter_or_space || byte == '+';
+    return (ranged || (classes == LETTER_OR_SPACE && letter_or_space) ||
+            (classes == FIELD_CHARACTER && field)) &&
+           byte != REFUSED_BY_RANGE_FORM;
 }
 
 // The look-up form, for processors with a 16-entry table look-up: a byte's
@@ -322,8 +319,7 @@ constexpr bool forms_agree_with_table() {
         const std::uint8_t classes = classes_of_code(code);
         for (int byte = 0; byte < 256; ++byte) {
             const bool by_table = (BYTE_CLASSES.of[byte] & classes) != 0;
-            if (range_form_accepts(classes, byte, false) != by_table) return false;
-            if (range_form_accepts(classes, byte, true) != by_table) return false;
+            if (range_form_accepts(classes, byte) != by_table) return false;
             if (((half_classes_of_byte(byte) & half_classes_of(classes)) != 0) != by_table) return false;
         }
     }

@@ -84,6 +84,7 @@ inline bytes lowest(bytes a, bytes b) {
 // The engine takes a digit's value from a look-up, not from a saturating
 // subtract.
 inline constexpr bool HAS_SATURATION = false;
+inline constexpr bool HAS_BYTE_LOOKUP = false;
 
 // The check of a candidate pair is compiled into the search (see
 // pair_passes in the engine).

@@ -4,7 +4,9 @@
 // processor has; where it has no vector unit, it adds and subtracts the
 // lanes within the word, but compares them one lane at a time, so the
 // compares here work on the whole word (the lanes' high bits carry each
-// lane's result, and no carry crosses from one lane into the next).
+// lane's result, and no carry crosses from one lane into the next).  A
+// line's classes are looked up a lane at a time, in tables of 256: a load
+// a lane costs less than the compares of the range form on a word.
 
 #ifndef KEPSIFT_SIMD_GENERIC_H
 #define KEPSIFT_SIMD_GENERIC_H
@@ -124,6 +126,24 @@ inline constexpr bool HAS_LOOKUP = false;
 
 // Saturation is no cheaper than the compares on a machine word.
 inline constexpr bool HAS_SATURATION = false;
+
+// Each lane's entry in a table of 256, by the lane's byte: a load a lane.
+// On a machine word that is cheaper than the compares of the range form.
+inline constexpr bool HAS_BYTE_LOOKUP = true;
+inline bytes lookup256(const std::uint8_t* table, bytes lanes) {
+    bytes entries;
+    for (int lane = 0; lane < WIDTH; ++lane) entries[lane] = table[lanes[lane]];
+    return entries;
+}
+
+// Not zero if and only if a lane is zero: subtracting one borrows into the
+// high bit of a zero lane whose own high bit was clear, and a borrow out of
+// any lane needs a zero lane below it.
+inline bytes zero_lane_marks(bytes lanes) {
+    constexpr std::uint64_t ONES = 0x0101010101010101U;
+    const std::uint64_t word = word_of(lanes);
+    return bytes_of((word - ONES) & ~word & HIGH_BITS);
+}
 
 // The check of a candidate pair is called from the search (see
 // pair_passes in the engine).

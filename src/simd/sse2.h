@@ -48,6 +48,7 @@ inline constexpr bool HAS_LOOKUP = false;
 // a - b in each lane, or 0 where b is the greater, and the lesser of a and
 // b in each lane.
 inline constexpr bool HAS_SATURATION = true;
+inline constexpr bool HAS_BYTE_LOOKUP = false;
 inline bytes minus_or_zero(bytes a, bytes b) {
     return reinterpret_cast<bytes>(_mm_subs_epu8(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
 }
