@@ -48,8 +48,10 @@ constexpr int SET_LINE_START = 7;
 
 void write_lines(const input_line* name_line, int name_start, const input_line& one, const input_line& two,
                  int column, output_blocks& output) {
-    if (char* room = room_for_set(output); room != nullptr)
-        commit_set(output, current_engine().put_set(room, name_line, name_start, one, two, column));
+    output_cursor put(output);
+    if (!put.failed())
+        put.commit(current_engine().put_set(put.room(), name_line, name_start, one, two, column));
+    put.settle();
 }
 
 } // namespace

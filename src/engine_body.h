@@ -634,27 +634,27 @@ template <typename Check>
 // The reader: each line is copied a vector at a time from the block into
 // its slot of the window, and its end found in the same vectors.
 
-[[gnu::always_inline]] inline bool is_line_end(char byte) { return byte == '\n' || byte == '\r'; }
+constexpr bool is_line_end(int byte) { return byte == '\n' || byte == '\r'; }
 
-// A look-up gives LF and CR where they stand, and elsewhere a byte with
-// other low bits, or a byte below sixteen where the lane is not, which no
-// lane can equal.
-constexpr layout::half_table make_line_end_table() {
+// A look-up by a byte's low half that gives each byte that stops passes
+// (all below sixteen) where it stands, and elsewhere a byte with other low
+// bits, which no lane with that low half can equal.
+constexpr layout::half_table stops_by_low(bool (*stops)(int)) {
     layout::half_table table{};
     for (int half = 0; half < 16; ++half)
-        table.of[half] = static_cast<std::uint8_t>(half == '\n' || half == '\r' ? half : half ^ 1);
+        table.of[half] = static_cast<std::uint8_t>(stops(half) ? half : half ^ 1);
     return table;
 }
-constexpr lane_table LINE_END_BY_LOW = in_every_sixteen(make_line_end_table());
+
+constexpr lane_table LINE_END_BY_LOW = in_every_sixteen(stops_by_low(is_line_end));
 
 // The lanes of run that hold a line end, right up to the first of them:
 // the reader needs no more.  Run is always bytes, as for accepted.
 template <typename Run> [[gnu::always_inline]] inline lane_bits line_ends_in(Run run) {
-    if constexpr (HAS_LOOKUP) {
+    if constexpr (HAS_LOOKUP)
         return lanes_set_from_first(equal(run, lookup16_below16(lanes_of(LINE_END_BY_LOW), run)));
-    } else {
+    else
         return lanes_from_first_holding(run, '\n', '\r');
-    }
 }
 
 // How many vectors hold a line of a set and a CR-LF.
@@ -784,21 +784,10 @@ int read_input_line(input_line& line, input_blocks& input) {
 // end that the reader leaves after every line it takes (see take_line).
 constexpr bool ends_name(int byte) { return byte == 0 || byte == '\t' || byte == '\n' || byte == '\r'; }
 
-// A look-up gives each of them where it stands, and elsewhere a byte with
-// other low bits, or a byte below sixteen where the lane is not, which no
-// lane can equal.
-constexpr layout::half_table make_name_end_table() {
-    layout::half_table table{};
-    for (int half = 0; half < 16; ++half)
-        table.of[half] = static_cast<std::uint8_t>(ends_name(half) ? half : half ^ 1);
-    return table;
-}
-constexpr lane_table NAME_END_BY_LOW = in_every_sixteen(make_name_end_table());
-static_assert(!ends_name(1) && !ends_name(8) && !ends_name(11) && !ends_name(12),
-              "the look-up's other entries end no name");
+constexpr lane_table NAME_END_BY_LOW = in_every_sixteen(stops_by_low(ends_name));
 
-// The lanes of run that end a name, every one of them.  Run is always
-// bytes, as for accepted.
+// The same a whole byte at a time, for a layer that looks up a lane at a
+// time.
 constexpr byte_table make_name_end_bytes() {
     byte_table table{};
     for (int byte = 0; byte < 256; ++byte) table.of[byte] = ends_name(byte) ? 0xFF : 0;
@@ -806,6 +795,8 @@ constexpr byte_table make_name_end_bytes() {
 }
 constexpr byte_table NAME_END_BYTES = make_name_end_bytes();
 
+// The lanes of run that end a name, every one of them.  Run is always
+// bytes, as for accepted.
 template <typename Run> [[gnu::always_inline]] inline lane_bits name_ends_in(Run run) {
     if constexpr (HAS_LOOKUP)
         return lanes_set(equal(run, lookup16_below16(lanes_of(NAME_END_BY_LOW), run)));
@@ -935,43 +926,11 @@ int put_set(char* to, const input_line* name_line, int name_start, const input_l
     return put_runs(to, name_line, name_start, load_runs(one.chars + column), load_runs(two.chars + column));
 }
 
-// Where the loop puts sets in the output's block.  Like the reader's
-// cursor it stays in registers: the output's record hears of it only when
-// a block is handed over and when the loop ends.
-struct output_cursor {
-    output_blocks& output;
-    int held;
-    // Sets put, and sets found after a write failed, which are not put.
-    std::int64_t sets_put;
-    std::int64_t sets_dropped;
-
-    explicit output_cursor(output_blocks& blocks)
-        : output(blocks), held(blocks.held), sets_put(blocks.sets_put), sets_dropped(0) {}
-
-    // Gives the output's record what the cursor knows.
-    void settle() const {
-        output.held = held;
-        output.sets_put = sets_put;
-    }
-
-    // Takes the length bytes put at held as one whole set, and hands the
-    // block to the stream once it is full.
-    [[gnu::always_inline]] void commit(int length) {
-        held += length;
-        output.set_ends[static_cast<std::uint64_t>(sets_put++) % RECENT_SET_ENDS] = output.handed + held;
-        if (held >= STREAM_BUFFER_SIZE) [[unlikely]] {
-            settle();
-            hand_over_full_block(output);
-            held = output.held;
-        }
-    }
-};
-
 // Puts a set found in the output's block, unless a write has failed.
 [[gnu::always_inline]] inline void put_found(output_cursor& output, const input_line* name_line,
                                              int name_start, const line_runs& one, const line_runs& two) {
-    if (output.output.error == 0) [[likely]]
-        output.commit(put_runs(output.output.block + output.held, name_line, name_start, one, two));
+    if (!output.failed()) [[likely]]
+        output.commit(put_runs(output.room(), name_line, name_start, one, two));
     else
         ++output.sets_dropped;
 }

@@ -114,24 +114,47 @@ struct output_blocks {
 
 void begin_output(output_blocks& output, FILE* stream);
 
-// Where the next set goes: room for MOST_SET_BYTES bytes, or null once a
-// write has failed.
-[[gnu::always_inline]] inline char* room_for_set(output_blocks& output) {
-    return output.error != 0 ? nullptr : output.block + output.held;
-}
-
 // Hands the full block to the stream, and moves what lies past it to the
 // start of the next.
 void hand_over_full_block(output_blocks& output);
 
-// Takes the length bytes put at room_for_set as one whole set, and hands
-// the block to the stream once it is full.
-[[gnu::always_inline]] inline void commit_set(output_blocks& output, int length) {
-    output.held += length;
-    output.set_ends[static_cast<std::uint64_t>(output.sets_put++) % RECENT_SET_ENDS] =
-        output.handed + output.held;
-    if (output.held >= STREAM_BUFFER_SIZE) hand_over_full_block(output);
-}
+// Where sets go in the output's block, kept apart from the block's record
+// so that a loop can hold it in registers: the record hears of it only
+// when a block is handed over and when the cursor settles.
+struct output_cursor {
+    output_blocks& output;
+    int held;
+    std::int64_t sets_put;
+    // Sets found after a write failed, which are not put.
+    std::int64_t sets_dropped;
+
+    [[gnu::always_inline]] explicit output_cursor(output_blocks& blocks)
+        : output(blocks), held(blocks.held), sets_put(blocks.sets_put), sets_dropped(0) {}
+
+    // Whether a write has failed: then nothing more is put.
+    [[gnu::always_inline]] bool failed() const { return output.error != 0; }
+
+    // Where the next set goes: room for MOST_SET_BYTES bytes.
+    [[gnu::always_inline]] char* room() const { return output.block + held; }
+
+    // Gives the output's record what the cursor knows.
+    [[gnu::always_inline]] void settle() const {
+        output.held = held;
+        output.sets_put = sets_put;
+    }
+
+    // Takes the length bytes put at room() as one whole set, and hands the
+    // block to the stream once it is full.
+    [[gnu::always_inline]] void commit(int length) {
+        held += length;
+        output.set_ends[static_cast<std::uint64_t>(sets_put++) % RECENT_SET_ENDS] = output.handed + held;
+        if (held >= STREAM_BUFFER_SIZE) [[unlikely]] {
+            settle();
+            hand_over_full_block(output);
+            held = output.held;
+        }
+    }
+};
 
 // Hands what the block holds to the stream, unless a write has failed.
 void end_output(output_blocks& output);
