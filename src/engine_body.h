@@ -141,9 +141,15 @@ struct line_form {
     step_table span;
     step_table letters;
     step_table fields;
+    // The usual form (layout.h): each column's usual range, and what a
+    // space less the range's low byte gives where the column takes a
+    // space, or 0 (a byte of the range) where it does not.
+    step_table usual_low;
+    step_table usual_span;
+    step_table space_from_low;
 };
 
-constexpr line_form make_form(const layout::compiled_template& compiled) {
+constexpr line_form make_form(const layout::compiled_template& compiled, const char* usual) {
     line_form form{};
     for (int step = 0; step < STEPS; ++step) {
         for (int lane = 0; lane < WIDTH; ++lane) {
@@ -153,13 +159,18 @@ constexpr line_form make_form(const layout::compiled_template& compiled) {
             form.span.of[step][lane] = layout::range_of(classes).span;
             form.letters.of[step][lane] = classes == layout::LETTER_OR_SPACE ? 0xFF : 0;
             form.fields.of[step][lane] = classes == layout::FIELD_CHARACTER ? 0xFF : 0;
+            const layout::byte_range range = layout::usual_range_of(usual[step_start(step) + lane]);
+            form.usual_low.of[step][lane] = range.low;
+            form.usual_span.of[step][lane] = range.span;
+            form.space_from_low.of[step][lane] =
+                layout::takes_space(classes) ? static_cast<std::uint8_t>(' ' - range.low) : 0;
         }
     }
     return form;
 }
 
-constexpr line_form LINE_ONE_FORM = make_form(layout::LINE_ONE_COLUMNS);
-constexpr line_form LINE_TWO_FORM = make_form(layout::LINE_TWO_COLUMNS);
+constexpr line_form LINE_ONE_FORM = make_form(layout::LINE_ONE_COLUMNS, layout::LINE_ONE_USUAL);
+constexpr line_form LINE_TWO_FORM = make_form(layout::LINE_TWO_COLUMNS, layout::LINE_TWO_USUAL);
 
 constexpr lane_table HIGH_HALVES = in_every_sixteen(layout::HIGH_HALF_TABLE);
 constexpr lane_table LOW_HALVES = in_every_sixteen(layout::LOW_HALF_TABLE);
@@ -220,6 +231,22 @@ template <typename Run>
                 (field & load(form.fields.of[step]))) &
                ~holding(run, layout::REFUSED_BY_RANGE_FORM);
     }
+}
+
+// Without a look-up, the lines are first tested against their usual
+// templates (layout.h): a step costs a range and a space, about 7
+// instructions with SSE2, where the range form's three ranges and three
+// bytes cost about 22.
+constexpr bool USUAL_FIRST = !HAS_LOOKUP && !HAS_BYTE_LOOKUP && HAS_SATURATION;
+
+// A step of a line, with a lane that is not zero in each column whose byte
+// is outside the usual.
+
+template <typename Run>
+[[gnu::always_inline]] inline Run outside_usual(Run run, const line_form& form, int step) {
+    const Run from_low = run - load(form.usual_low.of[step]);
+    return minus_or_zero(from_low, load(form.usual_span.of[step])) &
+           ~equal(from_low, load(form.space_from_low.of[step]));
 }
 
 // The steps a line has passed so far, kept as one vector with a zero lane
@@ -334,6 +361,17 @@ constexpr check_tables CHECK_TABLES{
     return *tables;
 }
 
+// True if both lines hold only their usual bytes.
+template <typename Runs>
+[[gnu::always_inline]] inline bool both_usual(const Runs& one, const Runs& two, const check_tables& tables) {
+    bytes outside{};
+#pragma GCC unroll 16
+    for (int step = 0; step < STEPS; ++step)
+        outside |= outside_usual(one.step[step], tables.line_one, step) |
+                   outside_usual(two.step[step], tables.line_two, step);
+    return !any(~equal(outside, bytes{}));
+}
+
 // The plain sum of columns 1 to 68, or a number with its last digit.  A
 // column's part is at most MOST_PART whatever its byte, so the sum may be
 // taken before the classes are known: it means something only for a line
@@ -411,6 +449,15 @@ constexpr digit_table CHECK_DIGIT = make_check_digits();
     if (!check_digit_fits(one, plain_sum_of(one_runs, tables)) ||
         !check_digit_fits(two, plain_sum_of(two_runs, tables)))
         return false;
+    if constexpr (USUAL_FIRST) {
+        if (both_usual(one_runs, two_runs, tables)) return true;
+        // The full test loads the lines again: sharing the compares of
+        // spaces with the usual test had the compiler spill both tests'
+        // vectors, 3% more instructions on a catalog.
+        asm volatile("" ::: "memory");
+        return all_accepted(also_accepted(accepted_steps(load_runs(one), tables.line_one, tables),
+                                          accepted_steps(load_runs(two), tables.line_two, tables)));
+    }
     return all_accepted(also_accepted(accepted_steps(one_runs, tables.line_one, tables),
                                       accepted_steps(two_runs, tables.line_two, tables)));
 }

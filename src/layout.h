@@ -236,6 +236,58 @@ constexpr bool range_form_accepts(std::uint8_t classes, int byte) {
            byte != REFUSED_BY_RANGE_FORM;
 }
 
+// The usual content of a line, which the range form tests first, at a
+// third of the cost: most sets hold digits in the columns of numbers,
+// capital letters in the class and the launch piece, and '-' in the
+// columns of signs.  Each column of a usual template has one range of
+// bytes: 'd' the digits, 'A' the capital letters, any other code its own
+// character; and a column whose template takes a space takes one here too.
+// A line that fails its usual template (a '+', a small letter, a catalogue
+// number past 99999) is tested again in full.
+// clang-format off
+inline constexpr const char* usual_templates[2] = {
+    //            1        10        20        30        40        50        60       69
+    //            |        |         |         |         |         |         |        |
+    /* line 1 */ "1 dddddA dddddAAA ddddd.dddddddd -.dddddddd -ddddd-d -ddddd-dddddddddE",
+    /* line 2 */ "2 ddddd ddd.dddd ddd.dddd ddddddd ddd.dddd ddd.dddd dd.ddddddddddddddE",
+};
+// clang-format on
+inline constexpr const char* LINE_ONE_USUAL = usual_templates[0];
+inline constexpr const char* LINE_TWO_USUAL = usual_templates[1];
+
+constexpr byte_range usual_range_of(char code) {
+    switch (code) {
+    case 'd': return {'0', 9};
+    case 'A': return {'A', 'Z' - 'A'};
+    default: return {static_cast<std::uint8_t>(code), 0};
+    }
+}
+
+constexpr bool takes_space(std::uint8_t classes) { return (classes_of_byte(' ') & classes) != 0; }
+
+// What a usual template accepts in a column, as the engine computes it.
+constexpr bool usual_accepts(char code, std::uint8_t classes, int byte) {
+    const byte_range range = usual_range_of(code);
+    return static_cast<std::uint8_t>(byte - range.low) <= range.span || (byte == ' ' && takes_space(classes));
+}
+
+// Each usual template has the width of its line, and accepts in each column
+// only bytes that the line's template accepts there.
+constexpr bool usual_within(const char* usual, const compiled_template& compiled) {
+    int column = 0;
+    for (; usual[column] != END_OF_TEMPLATE; ++column) {
+        if (column >= compiled.width) return false;
+        for (int byte = 0; byte < 256; ++byte)
+            if (usual_accepts(usual[column], compiled.classes[column], byte) &&
+                (BYTE_CLASSES.of[byte] & compiled.classes[column]) == 0)
+                return false;
+    }
+    return column == compiled.width;
+}
+
+static_assert(usual_within(LINE_ONE_USUAL, LINE_ONE_COLUMNS));
+static_assert(usual_within(LINE_TWO_USUAL, LINE_TWO_COLUMNS));
+
 // The look-up form, for processors with a 16-entry table look-up: a byte's
 // classes come from two look-ups, one by each of its halves, and each class
 // is a rectangle of high and low halves, so that a byte is in it if both
