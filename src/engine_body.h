@@ -141,15 +141,9 @@ struct line_form {
     step_table span;
     step_table letters;
     step_table fields;
-    // The usual form (layout.h): each column's usual range, and what a
-    // space less the range's low byte gives where the column takes a
-    // space, or 0 (a byte of the range) where it does not.
-    step_table usual_low;
-    step_table usual_span;
-    step_table space_from_low;
 };
 
-constexpr line_form make_form(const layout::compiled_template& compiled, const char* usual) {
+constexpr line_form make_form(const layout::compiled_template& compiled) {
     line_form form{};
     for (int step = 0; step < STEPS; ++step) {
         for (int lane = 0; lane < WIDTH; ++lane) {
@@ -159,18 +153,41 @@ constexpr line_form make_form(const layout::compiled_template& compiled, const c
             form.span.of[step][lane] = layout::range_of(classes).span;
             form.letters.of[step][lane] = classes == layout::LETTER_OR_SPACE ? 0xFF : 0;
             form.fields.of[step][lane] = classes == layout::FIELD_CHARACTER ? 0xFF : 0;
-            const layout::byte_range range = layout::usual_range_of(usual[step_start(step) + lane]);
-            form.usual_low.of[step][lane] = range.low;
-            form.usual_span.of[step][lane] = range.span;
-            form.space_from_low.of[step][lane] =
-                layout::takes_space(classes) ? static_cast<std::uint8_t>(' ' - range.low) : 0;
         }
     }
     return form;
 }
 
-constexpr line_form LINE_ONE_FORM = make_form(layout::LINE_ONE_COLUMNS, layout::LINE_ONE_USUAL);
-constexpr line_form LINE_TWO_FORM = make_form(layout::LINE_TWO_COLUMNS, layout::LINE_TWO_USUAL);
+constexpr line_form LINE_ONE_FORM = make_form(layout::LINE_ONE_COLUMNS);
+constexpr line_form LINE_TWO_FORM = make_form(layout::LINE_TWO_COLUMNS);
+
+// A usual template (layout.h) laid out in steps: each column's usual
+// range, and what a space less the range's low byte gives where the
+// column takes a space, or 0 (a byte of the range) where it does not.
+struct usual_form {
+    step_table low;
+    step_table span;
+    step_table space_from_low;
+};
+
+constexpr usual_form make_usual_form(const layout::compiled_template& compiled, const char* usual) {
+    usual_form form{};
+    for (int step = 0; step < STEPS; ++step) {
+        for (int lane = 0; lane < WIDTH; ++lane) {
+            const int column = step_start(step) + lane;
+            const layout::byte_range range = layout::usual_range_of(usual[column]);
+            form.low.of[step][lane] = range.low;
+            form.span.of[step][lane] = range.span;
+            form.space_from_low.of[step][lane] = layout::takes_space(compiled.classes[column])
+                                                     ? static_cast<std::uint8_t>(' ' - range.low)
+                                                     : 0;
+        }
+    }
+    return form;
+}
+
+constexpr usual_form LINE_ONE_USUAL_FORM = make_usual_form(layout::LINE_ONE_COLUMNS, layout::LINE_ONE_USUAL);
+constexpr usual_form LINE_TWO_USUAL_FORM = make_usual_form(layout::LINE_TWO_COLUMNS, layout::LINE_TWO_USUAL);
 
 constexpr lane_table HIGH_HALVES = in_every_sixteen(layout::HIGH_HALF_TABLE);
 constexpr lane_table LOW_HALVES = in_every_sixteen(layout::LOW_HALF_TABLE);
@@ -240,12 +257,11 @@ template <typename Run>
 constexpr bool USUAL_FIRST = !HAS_LOOKUP && !HAS_BYTE_LOOKUP && HAS_SATURATION;
 
 // A step of a line, with a lane that is not zero in each column whose byte
-// is outside the usual.
-
+// is outside the usual.  Run is always bytes, as for accepted.
 template <typename Run>
-[[gnu::always_inline]] inline Run outside_usual(Run run, const line_form& form, int step) {
-    const Run from_low = run - load(form.usual_low.of[step]);
-    return minus_or_zero(from_low, load(form.usual_span.of[step])) &
+[[gnu::always_inline]] inline Run outside_usual(Run run, const usual_form& form, int step) {
+    const Run from_low = run - load(form.low.of[step]);
+    return minus_or_zero(from_low, load(form.span.of[step])) &
            ~equal(from_low, load(form.space_from_low.of[step]));
 }
 
@@ -362,13 +378,12 @@ constexpr check_tables CHECK_TABLES{
 }
 
 // True if both lines hold only their usual bytes.
-template <typename Runs>
-[[gnu::always_inline]] inline bool both_usual(const Runs& one, const Runs& two, const check_tables& tables) {
+template <typename Runs> [[gnu::always_inline]] inline bool both_usual(const Runs& one, const Runs& two) {
     bytes outside{};
 #pragma GCC unroll 16
     for (int step = 0; step < STEPS; ++step)
-        outside |= outside_usual(one.step[step], tables.line_one, step) |
-                   outside_usual(two.step[step], tables.line_two, step);
+        outside |= outside_usual(one.step[step], LINE_ONE_USUAL_FORM, step) |
+                   outside_usual(two.step[step], LINE_TWO_USUAL_FORM, step);
     return !any(~equal(outside, bytes{}));
 }
 
@@ -450,7 +465,7 @@ constexpr digit_table CHECK_DIGIT = make_check_digits();
         !check_digit_fits(two, plain_sum_of(two_runs, tables)))
         return false;
     if constexpr (USUAL_FIRST) {
-        if (both_usual(one_runs, two_runs, tables)) return true;
+        if (both_usual(one_runs, two_runs)) return true;
         // The full test loads the lines again: sharing the compares of
         // spaces with the usual test had the compiler spill both tests'
         // vectors, 3% more instructions on a catalog.
