@@ -236,14 +236,15 @@ constexpr bool range_form_accepts(std::uint8_t classes, int byte) {
            byte != REFUSED_BY_RANGE_FORM;
 }
 
-// The usual content of a line, which the range form tests first, at a
-// third of the cost: most sets hold digits in the columns of numbers,
-// capital letters in the class and the launch piece, and '-' in the
-// columns of signs.  Each column of a usual template has one range of
-// bytes: 'd' the digits, 'A' the capital letters, any other code its own
-// character; and a column whose template takes a space takes one here too.
-// A line that fails its usual template (a '+', a small letter, a catalogue
-// number past 99999) is tested again in full.
+// The usual content of a line, which an engine without a table look-up
+// tests before the range form, at a third of its cost: most sets hold
+// digits in the columns of numbers, capital letters in the class and the
+// launch piece, and '-' in the columns of signs.  Each column of a usual
+// template has one range of bytes: 'd' the digits, 'A' the capital
+// letters, any other code its own character; and a column whose template
+// takes a space takes one here too.  A line that fails its usual template
+// (a '+', a small letter, a catalogue number past 99999) is tested again
+// in full.
 // clang-format off
 inline constexpr const char* usual_templates[2] = {
     //            1        10        20        30        40        50        60       69
