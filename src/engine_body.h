@@ -582,9 +582,6 @@ struct window_lines {
 // written is read back the same.
 [[gnu::always_inline]] inline int start_of_name(const window_lines& window, int column) {
     const input_line& name_line = window.name_line;
-    // Most names start their line, above lines 1 and 2 that start theirs,
-    // with a printable byte that is no blank and no line number.
-    if (column == 0 && name_line.length > 0 && plain_name_start(name_line.chars[0])) return 0;
     if (only_blanks_before(window.line_one, column) && only_blanks_before(window.line_two, column)) {
         const int start = first_not_blank(name_line, 0);
         return start == name_line.length || starts_name(name_line.chars[start]) ? start : NO_COLUMN;
@@ -749,7 +746,10 @@ static_assert(FRESH_STEPS * WIDTH <= LINE_CAPACITY - WIDTH);
     bytes run = load(block + next);
     lane_bits ends = line_ends_in(run);
     // Line ends before the line are skipped: the LF of a CR-LF whose CR
-    // ended the line before, and every empty line.
+    // ended the line before, and every empty line.  (The test of any line
+    // end first says nothing the test of the first lane does not, but
+    // without it GCC laid the reader out with 3% more instructions on a
+    // catalog with AVX2, and SSE2 2%.)
     if (length == 0 && ends != 0 && (ends & first_lanes(1)) != 0) {
         do ++next;
         while (is_line_end(block[next]));
