@@ -520,9 +520,24 @@ static_assert(layout::NAME_COLUMNS.width == 1);
            line.chars[at + 1] == BYTE_ORDER_MARK[1] && line.chars[at + 2] == BYTE_ORDER_MARK[2];
 }
 
+// The lanes of the vector at from that hold no blank.
+[[gnu::always_inline]] inline lane_bits not_blank_lanes(const char* from) {
+    const bytes run = load(from);
+    return lanes_set(~(holding(run, ' ') | holding(run, '\t')));
+}
+
 // The first byte from from on that is no blank and starts no byte-order
-// mark, or the line's length.
+// mark, or the line's length.  Indents are of every width in mail, and a
+// byte at a time their ends were branches the processor could not foresee:
+// the first vector is tested whole, and only indents wider than it, or a
+// byte-order mark among them, are left to the bytes.
 [[gnu::always_inline]] inline int first_not_blank(const input_line& line, int from) {
+    if (from + WIDTH <= LINE_CAPACITY) {
+        if (const lane_bits others = not_blank_lanes(line.chars + from); others != 0) {
+            const int at = smaller(from + first_lane(others), line.length);
+            if (at == line.length || line.chars[at] != BYTE_ORDER_MARK[0]) return at;
+        }
+    }
     for (;;) {
         if (from < line.length && is_blank(line.chars[from]))
             ++from;
@@ -533,7 +548,10 @@ static_assert(layout::NAME_COLUMNS.width == 1);
     }
 }
 
+// Whether the line holds only blanks before column; a column within the
+// first vector is tested in one piece, as above.
 [[gnu::always_inline]] inline bool only_blanks_before(const input_line& line, int column) {
+    if (column <= WIDTH) return (not_blank_lanes(line.chars) & first_lanes(column)) == 0;
     for (int k = 0; k < column; ++k)
         if (!is_blank(line.chars[k])) return false;
     return true;
@@ -582,12 +600,12 @@ struct window_lines {
 // written is read back the same.
 [[gnu::always_inline]] inline int start_of_name(const window_lines& window, int column) {
     const input_line& name_line = window.name_line;
-    if (only_blanks_before(window.line_one, column) && only_blanks_before(window.line_two, column)) {
-        const int start = first_not_blank(name_line, 0);
-        return start == name_line.length || starts_name(name_line.chars[start]) ? start : NO_COLUMN;
+    int from = 0;
+    if (!only_blanks_before(window.line_one, column) || !only_blanks_before(window.line_two, column)) {
+        if (column >= name_line.length || !starts_name(name_line.chars[column])) return NO_COLUMN;
+        from = column;
     }
-    if (column >= name_line.length || !starts_name(name_line.chars[column])) return NO_COLUMN;
-    const int start = first_not_blank(name_line, column);
+    const int start = first_not_blank(name_line, from);
     return start == name_line.length || starts_name(name_line.chars[start]) ? start : NO_COLUMN;
 }
 
@@ -1017,11 +1035,15 @@ struct set_name {
 
 // The name of a set at column, or a start of NO_COLUMN where the name line
 // cannot name it.  Most names start their line with a plain byte, above
-// lines 1 and 2 at column 0: that name is taken at once.
+// lines 1 and 2 at column 0, and in quoted mail a name stands at the column
+// of its lines, behind the same quote marks: such a name is taken at once.
+// (Where line 1 begins with a byte that is no blank, text stands before
+// the column, and start_of_name would look for the name at the column.)
 [[gnu::always_inline]] inline set_name name_of(const window_lines& window, int column) {
     const input_line& name_line = window.name_line;
-    if (column == 0 && name_line.length > 0 && plain_name_start(name_line.chars[0])) [[likely]]
-        return {&name_line, 0};
+    if ((column == 0 || !is_blank(window.line_one.chars[0])) && column < name_line.length &&
+        plain_name_start(name_line.chars[column])) [[likely]]
+        return {&name_line, column};
     const int start = start_of_name(window, column);
     return start == NO_COLUMN ? set_name{nullptr, NO_COLUMN} : naming(name_line, start);
 }
