@@ -527,10 +527,10 @@ static_assert(layout::NAME_COLUMNS.width == 1);
 }
 
 // The first byte from from on that is no blank and starts no byte-order
-// mark, or the line's length.  Indents are of every width in mail, and a
-// byte at a time their ends were branches the processor could not foresee:
-// the first vector is tested whole, and only indents wider than it, or a
-// byte-order mark among them, are left to the bytes.
+// mark, or the line's length.  Indents are of every width in mail, and
+// taken a byte at a time their ends are branches the processor cannot
+// foresee: the first vector is tested whole, and only indents wider than
+// it, or a byte-order mark among them, are left to the bytes.
 [[gnu::always_inline]] inline int first_not_blank(const input_line& line, int from) {
     if (from + WIDTH <= LINE_CAPACITY) {
         if (const lane_bits others = not_blank_lanes(line.chars + from); others != 0) {
